@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "product_db/sqlite_db.h"
+
+// The database engine the window works with: open a file, open a read-only
+// snapshot over the rows one statement selects (select_statement.h gives the
+// statements), walk it, read fields by name. Every failure is raised as an
+// engine error with the engine's number and description.
+namespace product_db {
+
+inline constexpr int kDbOpenSnapshot = 4;
+
+class Recordset {
+ public:
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  // Right after opening: 0 for an empty result, at least 1 otherwise. An
+  // ordered result knows its full count; an unordered one has read only as
+  // far as its first row, so telling empty from non-empty never costs a
+  // whole table.
+  long RecordCount() const;
+  void MoveFirst();
+  void MoveNext();
+  bool Eof() const;
+  // Fields(name).Value of the current row: nullopt when it holds no value.
+  // The name ignores case. The text stays valid while the record set is open.
+  std::optional<std::string_view> Field(std::string_view name) const;
+  void Close();
+
+ private:
+  friend class Database;
+  struct Impl;
+  explicit Recordset(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+class Database {
+ public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // OpenRecordset(sql, dbOpenSnapshot): the statement is parsed and every
+  // pattern checked before anything is read.
+  std::unique_ptr<Recordset> OpenRecordset(std::string_view sql, int type = kDbOpenSnapshot);
+  void Close();
+  bool IsOpen() const { return db_.IsOpen(); }
+  const std::string& Path() const { return db_.Path(); }
+
+ private:
+  friend class DBEngineObject;
+  explicit Database(SqliteDatabase db) : db_(std::move(db)) {}
+  SqliteDatabase db_;
+};
+
+class DBEngineObject {
+ public:
+  // OpenDatabase(path, options): the file is always opened read-only and
+  // shared; the program never writes it. `options` is accepted as given.
+  std::unique_ptr<Database> OpenDatabase(const std::string& path, long options = 0);
+};
+
+// The one engine object of the program, created on first use.
+DBEngineObject& DBEngine();
+
+}  // namespace product_db

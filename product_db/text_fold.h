@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Case folding for the dialect's comparisons: upper and lower case meet,
+// accents stay. "ÉCROU" and "écrou" fold to the same text; "ecrou" does not.
+namespace product_db {
+
+// One character of UTF-8 text. A byte that does not start a well-formed
+// sequence is one character of its own, 0xDC00 + the byte, so damaged text
+// is still compared and matched, byte for byte, and never read past its end.
+struct Utf8Char {
+  char32_t code_point;
+  std::size_t length;  // bytes, 1 to 4
+};
+
+inline constexpr char32_t kInvalidByteBase = 0xDC00;
+
+// The character that starts at `text[position]` (position < text.size()).
+Utf8Char DecodeUtf8(std::string_view text, std::size_t position);
+
+// The number of characters in `text`, counted as DecodeUtf8 counts them.
+std::size_t CountCharacters(std::string_view text);
+
+// The case-folded form of one character (a one-to-one, idempotent mapping).
+char32_t FoldCodePoint(char32_t code_point);
+
+// The case-folded text. Byte order of folded texts is the order of their
+// folded characters, so folded texts sort with a plain byte comparison.
+//   FoldCase("AB-12 Écrou") -> "ab-12 écrou"
+std::string FoldCase(std::string_view text);
+
+// Appends the UTF-8 form of a character (or the raw byte of an invalid one).
+void AppendUtf8(std::string& out, char32_t code_point);
+
+}  // namespace product_db

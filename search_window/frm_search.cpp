@@ -1,0 +1,265 @@
+#include "search_window/frm_search.h"
+
+#include <new>
+#include <vector>
+
+#include "product_db/create_db.h"
+#include "search_window/copy_lines.h"
+#include "search_window/search_statement.h"
+#include "toolkit/platform.h"
+#include "toolkit/runtime_error.h"
+
+// NOLINTBEGIN(readability-identifier-naming)
+
+namespace {
+
+constexpr const char* kDatabaseFileName = "Products.mdb";
+constexpr long kOpenDatabaseOptions = 4;
+
+constexpr const char* kEmptyDatabasePrompt =
+    "Corvanta database is missing. Corvanta Search must be re-installed.";
+constexpr const char* kEmptyDatabaseTitle = "Corvanta Database Initialization";
+constexpr const char* kNoPartMatchesPrompt = "No matches found for part number : ";
+constexpr const char* kPartSearchTitle = "Part Number Search";
+constexpr const char* kNoDescriptionMatchesPrompt = "No matches for : ";
+constexpr const char* kDescriptionSearchTitle = "Part Description Search";
+
+constexpr const char* kPartNumberIndent = "    ";
+constexpr const char* kDescriptionIndent = "  ";
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+frmSearch::frmSearch(toolkit::Form& form)
+    : form_(form),
+      lblPartNbr(form.Get<toolkit::Label>("lblPartNbr")),
+      lblDesc(form.Get<toolkit::Label>("lblDesc")),
+      optPart(form.Get<toolkit::OptionButton>("optPart")),
+      optDesc(form.Get<toolkit::OptionButton>("optDesc")),
+      txtPartNbr(form.Get<toolkit::TextBox>("txtPartNbr")),
+      txtDesc(form.Get<toolkit::TextBox>("txtDesc")),
+      btnSearch(form.Get<toolkit::CommandButton>("btnSearch")),
+      btnClear(form.Get<toolkit::CommandButton>("btnClear")),
+      ListView1(form.Get<toolkit::ListView>("ListView1")),
+      btnExit(form.Get<toolkit::CommandButton>("btnExit")),
+      btnCopy(form.Get<toolkit::CommandButton>("btnCopy")) {
+  form.Load.Bind([this] { Form_Load(); });
+  form.Unload.Bind([this](int& cancel) { Form_Unload(cancel); });
+  btnExit.Click.Bind([this] { btnExit_Click(); });
+  btnSearch.Click.Bind([this] { btnSearch_Click(); });
+  btnCopy.Click.Bind([this] { btnCopy_Click(); });
+  btnClear.Click.Bind([this] { btnClear_Click(); });
+  optPart.Click.Bind([this] { optPart_Click(); });
+  optDesc.Click.Bind([this] { optDesc_Click(); });
+  txtPartNbr.Change.Bind([this] { txtPartNbr_Change(); });
+  txtPartNbr.KeyUp.Bind([this](int& key_code, int shift) { txtPartNbr_KeyUp(key_code, shift); });
+  txtDesc.Change.Bind([this] { txtDesc_Change(); });
+  txtDesc.KeyUp.Bind([this](int& key_code, int shift) { txtDesc_KeyUp(key_code, shift); });
+  ListView1.CopyKey.Bind([this] { ListView1_CopyKey(); });
+}
+
+// ---- start-up and shutdown ------------------------------------------------------
+
+void frmSearch::Form_Load() {
+  txtDesc.SetEnabled(false);
+  lblDesc.SetEnabled(false);
+  btnSearch.SetEnabled(false);
+
+  strDbPath = JoinPath(toolkit::app().Path(), kDatabaseFileName);
+  if (toolkit::Dir(strDbPath).empty()) product_db::CreateProductsDB(strDbPath);
+
+  dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);
+  ListView1.SetFullRowSelect(true);
+  SetUpColumns();
+
+  std::unique_ptr<product_db::Recordset> rs =
+      dbProducts->OpenRecordset("SELECT * FROM Product", product_db::kDbOpenSnapshot);
+  if (rs->RecordCount() == 0) {
+    toolkit::MsgBox(kEmptyDatabasePrompt, toolkit::kMsgBoxOkOnly, kEmptyDatabaseTitle);
+  }
+  rs->Close();
+}
+
+void frmSearch::SetUpColumns() {
+  toolkit::ColumnHeader& part_number = ListView1.ColumnHeaders(1);
+  toolkit::ColumnHeader& list_price = ListView1.ColumnHeaders(2);
+  toolkit::ColumnHeader& description = ListView1.ColumnHeaders(3);
+  part_number.SetAlignment(toolkit::kAlignLeft);
+  part_number.SetWidth(1200);
+  list_price.SetAlignment(toolkit::kAlignRight);
+  list_price.SetWidth(1000);
+  description.SetText("  Description");
+  description.SetAlignment(toolkit::kAlignLeft);
+  // The widths as the list has them, not the constants: any adjustment counts.
+  const toolkit::Twips used = part_number.Width() + list_price.Width();
+  description.SetWidth(ListView1.Width() - used);
+}
+
+void frmSearch::Cleanup() { dbProducts->Close(); }
+
+void frmSearch::Form_Unload(int& /*Cancel*/) { Cleanup(); }
+
+void frmSearch::btnExit_Click() {
+  Cleanup();
+  toolkit::End();
+}
+
+// ---- modes and input --------------------------------------------------------------
+
+void frmSearch::optPart_Click() {
+  txtDesc.SetText("");
+  txtPartNbr.SetEnabled(true);
+  lblPartNbr.SetEnabled(true);
+  txtDesc.SetEnabled(false);
+  lblDesc.SetEnabled(false);
+  txtPartNbr.SetFocus();
+}
+
+void frmSearch::optDesc_Click() {
+  txtPartNbr.SetText("");
+  txtDesc.SetEnabled(true);
+  lblDesc.SetEnabled(true);
+  txtPartNbr.SetEnabled(false);
+  lblPartNbr.SetEnabled(false);
+  txtDesc.SetFocus();
+}
+
+void frmSearch::EnableSearchForText(const toolkit::TextBox& box) {
+  if (!box.Text().empty() && !btnSearch.Enabled()) btnSearch.SetEnabled(true);
+}
+
+void frmSearch::txtPartNbr_Change() { EnableSearchForText(txtPartNbr); }
+void frmSearch::txtDesc_Change() { EnableSearchForText(txtDesc); }
+
+void frmSearch::SearchOnEnter(int key_code) {
+  if (key_code != toolkit::kKeyEnter) return;
+  // Nothing typed since start-up or Clear: Search is greyed and Enter does nothing.
+  if (!btnSearch.Enabled()) return;
+  btnSearch.SetFocus();
+  btnSearch_Click();
+}
+
+void frmSearch::txtPartNbr_KeyUp(int& KeyCode, int /*Shift*/) { SearchOnEnter(KeyCode); }
+void frmSearch::txtDesc_KeyUp(int& KeyCode, int /*Shift*/) { SearchOnEnter(KeyCode); }
+
+void frmSearch::btnClear_Click() {
+  txtPartNbr.SetText("");
+  txtDesc.SetText("");
+  btnSearch.SetEnabled(false);
+  ListView1.Items().Clear();
+  btnCopy.SetEnabled(false);
+  if (optPart.Value()) {
+    txtPartNbr.SetFocus();
+  } else {
+    txtDesc.SetFocus();
+  }
+}
+
+// ---- the search ---------------------------------------------------------------------
+
+void frmSearch::btnSearch_Click() {
+  strPartNbr = txtPartNbr.Text();
+  strDesc = txtDesc.Text();
+  ListView1.Items().Clear();
+  toolkit::screen().SetMousePointer(toolkit::kPointerHourglass);
+
+  std::string sql;
+  bool by_part_number = true;
+  if (!strPartNbr.empty()) {
+    sql = search_window::PartNumberStatement(strPartNbr);
+  } else if (!strDesc.empty()) {
+    sql = search_window::DescriptionStatement(strDesc);
+    by_part_number = false;
+  } else {
+    toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
+    return;
+  }
+  const char* title = by_part_number ? kPartSearchTitle : kDescriptionSearchTitle;
+
+  bool found = false;
+  try {
+    std::unique_ptr<product_db::Recordset> rs =
+        dbProducts->OpenRecordset(sql, product_db::kDbOpenSnapshot);
+    toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
+    found = rs->RecordCount() >= 1;
+    if (found) FillResultsList(*rs);
+    rs->Close();
+  } catch (const std::exception& failure) {
+    // A pattern the engine refuses, a file gone bad: the search ends with the
+    // engine's error and the window goes on.
+    const auto* error = dynamic_cast<const toolkit::RuntimeError*>(&failure);
+    const bool out_of_memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
+    const long number = error ? error->Number() : out_of_memory ? 7 : toolkit::kErrInternal;
+    const std::string description =
+        error ? error->Description() : out_of_memory ? "Out of memory" : failure.what();
+    toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
+    ListView1.Items().Clear();
+    btnCopy.SetEnabled(false);
+    toolkit::MsgBox(std::to_string(number) + "\r\n\r\n" + description, toolkit::kMsgBoxCritical,
+                    title);
+    if (by_part_number) {
+      txtPartNbr.SetFocus();
+    } else {
+      txtDesc.SetFocus();
+    }
+    return;
+  }
+
+  if (!found) {
+    btnCopy.SetEnabled(false);
+    if (by_part_number) {
+      toolkit::MsgBox(kNoPartMatchesPrompt + strPartNbr, toolkit::kMsgBoxOkOnly, title);
+      optPart.SetFocus();
+    } else {
+      toolkit::MsgBox(kNoDescriptionMatchesPrompt + strDesc, toolkit::kMsgBoxOkOnly, title);
+      optDesc.SetFocus();
+    }
+    return;
+  }
+  btnCopy.SetEnabled(true);
+  ListView1.SetFocus();
+}
+
+void frmSearch::FillResultsList(product_db::Recordset& rs) {
+  // The rows are built first and handed to the list in one go, so a large
+  // result is one insertion, not one per row.
+  std::vector<toolkit::ListRow> rows;
+  rs.MoveFirst();
+  while (!rs.Eof()) {
+    toolkit::ListRow row;
+    // A field holding no value shows as empty text.
+    row.text = kPartNumberIndent;
+    row.text += rs.Field("PartNumber").value_or("");
+    row.sub_item1 = rs.Field("ListPrice").value_or("");
+    row.sub_item2 = kDescriptionIndent;
+    row.sub_item2 += rs.Field("PartDescription").value_or("");
+    rows.push_back(std::move(row));
+    rs.MoveNext();
+  }
+  ListView1.Items().AddRows(std::move(rows));
+}
+
+// ---- copy ---------------------------------------------------------------------------
+
+void frmSearch::btnCopy_Click() {
+  toolkit::clipboard().Clear();
+  toolkit::ListItems& items = ListView1.Items();
+  // The whole text is built once and set once: the same text the clipboard
+  // would hold after appending the selected rows' lines one by one, in list order.
+  std::string text;
+  for (const long index : items.SelectedIndexes()) {
+    const toolkit::ListRow& row = items.Row(index);
+    text += search_window::CopyLine(row.text, row.sub_item1, row.sub_item2);
+  }
+  if (!text.empty()) toolkit::clipboard().SetText(text);
+}
+
+void frmSearch::ListView1_CopyKey() {
+  if (btnCopy.Enabled()) btnCopy_Click();
+}
+
+// NOLINTEND(readability-identifier-naming)

@@ -1,0 +1,100 @@
+#include "product_db/create_db.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_harness.h"
+
+namespace {
+
+// Runs the stock sqlite3 shell on the file: what a user maintaining the price
+// list with standard tools would see. Returns its output, errors included.
+std::string Shell(const std::string& path, const std::string& sql) {
+  const std::string command = "sqlite3 -batch '" + path + "' \"" + sql + "\" 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  if (pipe != nullptr) pclose(pipe);
+  return output;
+}
+
+class CreateDb : public testing::Test {
+ protected:
+  toolkit::qt::QtPlatform platform{"/nowhere"};
+  test_support::MessageBoxRecorder boxes;
+  test_support::TempDir dir;
+  std::string path = dir.File("Products.mdb");
+};
+
+TEST_F(CreateDb, MakesTheEmptyTableWithItsColumnsAndIndexes) {
+  ASSERT_TRUE(product_db::CreateProductsDB(path));
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(Shell(path, "SELECT name, type, \\\"notnull\\\", dflt_value FROM pragma_table_info('Product')"),
+            "PartNumber|TEXT|1|\n"
+            "D2IReference|TEXT|0|\n"
+            "ListPrice|TEXT|0|'0.00'\n"
+            "PartDescription|TEXT|0|\n");
+  EXPECT_EQ(Shell(path, "SELECT il.name, il.\\\"unique\\\", ii.name FROM pragma_index_list('Product') il, "
+                        "pragma_index_info(il.name) ii ORDER BY il.name"),
+            "DescIndex|0|PartDescription\n"
+            "PartIndex|0|PartNumber\n");
+  EXPECT_EQ(Shell(path, "SELECT count(*) FROM Product"), "0\n");
+  EXPECT_EQ(test_support::Listing(dir.Path()), std::vector<std::string>{"Products.mdb"});
+}
+
+TEST_F(CreateDb, TheTableKeepsItsRulesForStandardTools) {
+  ASSERT_TRUE(product_db::CreateProductsDB(path));
+  const auto insert = [&](const std::string& values) {
+    return Shell(path, "INSERT INTO Product (PartNumber, D2IReference, ListPrice, PartDescription) VALUES (" +
+                           values + ")");
+  };
+  const std::string ok;
+  EXPECT_EQ(insert("'AB12', NULL, '1.00', 'Nut'"), ok);
+  EXPECT_EQ(insert("'AB12', NULL, '2.00', 'Nut again'"), ok) << "part numbers may repeat";
+  EXPECT_EQ(insert("'', NULL, NULL, NULL"), ok) << "the empty part number is allowed";
+  EXPECT_NE(insert("NULL, NULL, '1.00', 'no part number'"), ok);
+  EXPECT_EQ(insert("'" + std::string(40, 'P') + "', '" + std::string(30, 'R') + "', '" +
+                   std::string(12, '9') + "', '" + std::string(255, 'D') + "'"),
+            ok);
+  EXPECT_NE(insert("'" + std::string(41, 'P') + "', NULL, NULL, NULL"), ok);
+  EXPECT_NE(insert("'X', '" + std::string(31, 'R') + "', NULL, NULL"), ok);
+  EXPECT_NE(insert("'X', NULL, '" + std::string(13, '9') + "', NULL"), ok);
+  EXPECT_NE(insert("'X', NULL, NULL, '" + std::string(256, 'D') + "'"), ok);
+  EXPECT_EQ(insert("'Écrou-" + std::string(34, 'x') + "', NULL, NULL, NULL"), ok)
+      << "sizes count characters, not bytes";
+  EXPECT_EQ(Shell(path, "INSERT INTO Product (PartNumber) VALUES ('D'); "
+                        "SELECT ListPrice FROM Product WHERE PartNumber = 'D'"),
+            "0.00\n");
+}
+
+TEST_F(CreateDb, AnythingAlreadyAtThePathIsLeftAloneAndReported) {
+  test_support::WriteBytes(dir.File("zero.mdb"), "");
+  test_support::WriteBytes(dir.File("text.mdb"), "my notes");
+  ASSERT_EQ(symlink(dir.File("elsewhere.mdb").c_str(), dir.File("dangling.mdb").c_str()), 0);
+  for (const char* name : {"zero.mdb", "text.mdb", "dangling.mdb"}) {
+    boxes.shown.clear();
+    const std::string before = test_support::ReadBytes(dir.File(name));
+    EXPECT_FALSE(product_db::CreateProductsDB(dir.File(name))) << name;
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_EQ(boxes.shown[0].prompt, "3204\r\n\r\nDatabase already exists.");
+    EXPECT_EQ(boxes.shown[0].buttons, toolkit::kMsgBoxCritical);
+    EXPECT_EQ(boxes.shown[0].title, "Corvanta Product Search");
+    EXPECT_EQ(test_support::ReadBytes(dir.File(name)), before);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.mdb"))) << "the link was followed";
+  EXPECT_EQ(test_support::Listing(dir.Path()),
+            (std::vector<std::string>{"dangling.mdb", "text.mdb", "zero.mdb"}));
+}
+
+TEST_F(CreateDb, AFolderThatIsNotThereIsReported) {
+  EXPECT_FALSE(product_db::CreateProductsDB(dir.File("no/such/Products.mdb")));
+  ASSERT_EQ(boxes.shown.size(), 1U);
+  EXPECT_TRUE(boxes.shown[0].prompt.starts_with("3044\r\n\r\n'")) << boxes.shown[0].prompt;
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Small price lists for tests, written with the program's own schema.
+namespace test_support {
+
+struct ProductRow {
+  std::optional<std::string> part_number;
+  std::optional<std::string> list_price;
+  std::optional<std::string> description;
+  std::optional<std::string> d2i_reference = std::nullopt;
+};
+
+// Creates `path` with the product schema and the rows, in this order.
+void WriteProductsFile(const std::string& path, const std::vector<ProductRow>& rows);
+
+// Runs SQL on a file with the plain SQLite API; returns the error message, or
+// "" when it succeeded.
+std::string RunSql(const std::string& path, const std::string& sql);
+
+// The result of a one-value query, "" for none.
+std::string QueryText(const std::string& path, const std::string& sql);
+
+}  // namespace test_support

@@ -1,0 +1,137 @@
+// The Qt backend keeps the promises the window relies on.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "tests/support/window_harness.h"
+#include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_platform.h"
+#include "toolkit/runtime_error.h"
+
+namespace {
+
+using toolkit::ControlKind;
+
+toolkit::FormDesign SmallForm() {
+  return toolkit::FormDesign{
+      "frmSmall", "Small", 3000, 3000,
+      {{"txtA", ControlKind::kTextBox, "", "", 0, 0, 1500, 350, 0},
+       {"btnA", ControlKind::kCommandButton, "", "Go", 0, 600, 1200, 375, 1},
+       {"List", ControlKind::kListView, "", "", 0, 1200, 2985, 1500, 2, true, false,
+        {{"One", 1000}, {"Two", 1000}, {"Three", 985}}}}};
+}
+
+class QtControls : public testing::Test {
+ protected:
+  toolkit::qt::QtPlatform platform{"/nowhere"};
+  test_support::MessageBoxRecorder boxes;
+  toolkit::qt::QtForm form{SmallForm()};
+  toolkit::TextBox& text = form.Get<toolkit::TextBox>("txtA");
+  toolkit::CommandButton& button = form.Get<toolkit::CommandButton>("btnA");
+  toolkit::ListView& list = form.Get<toolkit::ListView>("List");
+};
+
+TEST_F(QtControls, SettingTextFromCodeRaisesChange) {
+  int changes = 0;
+  text.Change.Bind([&] { ++changes; });
+  text.SetText("AB12");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(text.Text(), "AB12");
+  text.SetText("");
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(QtControls, TypingRaisesChangeAndEnterReleaseRaisesKeyUp13WithTheModifiers) {
+  form.LoadAndShow();
+  std::vector<std::pair<int, int>> keys;
+  int changes = 0;
+  text.Change.Bind([&] { ++changes; });
+  text.KeyUp.Bind([&](int& code, int shift) { keys.emplace_back(code, shift); });
+  auto* edit = form.Widget()->findChild<QLineEdit*>("txtA");
+  QTest::keyClicks(edit, "ab");
+  QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(edit, Qt::Key_Enter);
+  EXPECT_EQ(changes, 2);
+  ASSERT_EQ(keys.size(), 4U);
+  EXPECT_EQ(keys[0], std::make_pair(65, 0));
+  EXPECT_EQ(keys[2], std::make_pair(13, toolkit::kShiftMask));
+  EXPECT_EQ(keys[3], std::make_pair(13, 0));
+}
+
+TEST_F(QtControls, SetFocusOnADisabledControlIsAnError) {
+  button.SetEnabled(false);
+  try {
+    button.SetFocus();
+    FAIL() << "SetFocus on a disabled button succeeded";
+  } catch (const toolkit::RuntimeError& error) {
+    EXPECT_EQ(error.Number(), 5);
+  }
+  button.SetEnabled(true);
+  EXPECT_NO_THROW(button.SetFocus());
+}
+
+TEST_F(QtControls, ListItemsAreNumberedFromOne) {
+  toolkit::ListItems& items = list.Items();
+  toolkit::ListItem first = items.Add(1);
+  first.SetText("a");
+  first.AddSubItem("b");
+  first.AddSubItem("c");
+  items.AddRows({{"d", "e", "f"}});
+  EXPECT_EQ(items.Count(), 2);
+  EXPECT_EQ(items.Item(1).Text(), "a");
+  EXPECT_EQ(items.Item(1).SubItemText(2), "c");
+  EXPECT_EQ(items.Item(2).SubItemText(1), "e");
+  EXPECT_THROW(items.Item(0), toolkit::RuntimeError);
+  EXPECT_THROW(items.Item(3), toolkit::RuntimeError);
+  EXPECT_THROW(first.AddSubItem("too many"), toolkit::RuntimeError);
+  items.Clear();
+  EXPECT_EQ(items.Count(), 0);
+}
+
+TEST_F(QtControls, SelectedRowsComeBackInListOrderNotClickOrder) {
+  list.SetFullRowSelect(true);
+  std::vector<toolkit::ListRow> rows;
+  for (int i = 1; i <= 6; ++i) rows.push_back({std::to_string(i), "", ""});
+  list.Items().AddRows(rows);
+  auto* view = form.Widget()->findChild<QTableView*>("List");
+  auto* selection = view->selectionModel();
+  selection->select(view->model()->index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(view->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(list.Items().SelectedIndexes(), (std::vector<long>{2, 5}));
+  EXPECT_TRUE(list.Items().Item(5).Selected());
+  EXPECT_FALSE(list.Items().Item(3).Selected());
+}
+
+TEST_F(QtControls, ColumnWidthsReadBackAsSetInTwips) {
+  toolkit::ColumnHeader& column = list.ColumnHeaders(2);
+  column.SetWidth(1000);  // 66.7 pixels
+  EXPECT_FLOAT_EQ(column.Width(), 1000);
+  auto* view = form.Widget()->findChild<QTableView*>("List");
+  EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 67);
+  EXPECT_FLOAT_EQ(list.Width(), 2985);
+  EXPECT_THROW(list.ColumnHeaders(4), toolkit::RuntimeError);
+}
+
+TEST_F(QtControls, AFailureNobodyTrapsShowsTheStandardReportAndEndsTheProgram) {
+  form.LoadAndShow();
+  int clicks = 0;
+  button.Click.Bind([&] {
+    ++clicks;
+    throw toolkit::RuntimeError(3024, "Could not find file 'x'.");
+  });
+  QTest::mouseClick(form.Widget()->findChild<QWidget*>("btnA"), Qt::LeftButton);
+  ASSERT_EQ(boxes.shown.size(), 1U);
+  EXPECT_EQ(boxes.shown[0].prompt, "Run-time error '3024':\r\n\r\nCould not find file 'x'.");
+  EXPECT_EQ(boxes.shown[0].buttons, toolkit::kMsgBoxCritical);
+  EXPECT_EQ(boxes.shown[0].title, "Corvanta Product Search");
+  EXPECT_TRUE(platform.Ended());
+  EXPECT_EQ(platform.ExitStatus(), 1);
+  // After End no further event reaches the program.
+  QTest::mouseClick(form.Widget()->findChild<QWidget*>("btnA"), Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "toolkit/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFont>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <exception>
+
+#include "toolkit/runtime_error.h"
+
+namespace toolkit::qt {
+
+namespace {
+constexpr const char* kApplicationTitle = "Corvanta Product Search";
+constexpr int kExitAfterFailure = 1;
+}  // namespace
+
+void ConfigureApplication(QApplication& application) {
+  application.setApplicationName(kApplicationTitle);
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) application.setStyle(fusion);
+  // Liberation Sans has the metrics of the classic desktop sans-serif; at
+  // 11 logical pixels (8.25 pt at 96 DPI) every caption fits its box.
+  QFont font("Liberation Sans");
+  font.setPixelSize(11);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+}
+
+QtPlatform::QtPlatform(std::optional<std::string> app_path) : app_path_(std::move(app_path)) {
+  previous_ = InstallPlatform(Platform{this, this, this, this});
+  previous_handler_ = SetMessageBoxHandler(ShowQMessageBox);
+}
+
+QtPlatform::~QtPlatform() {
+  if (pointer_ != kPointerDefault) QGuiApplication::restoreOverrideCursor();
+  InstallPlatform(previous_);
+  SetMessageBoxHandler(previous_handler_);
+}
+
+void QtPlatform::Clear() { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+
+std::string QtPlatform::GetText() {
+  return QGuiApplication::clipboard()->text(QClipboard::Clipboard).toStdString();
+}
+
+void QtPlatform::SetText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text), QClipboard::Clipboard);
+}
+
+void QtPlatform::SetMousePointer(int pointer) {
+  const bool hourglass = pointer == kPointerHourglass;
+  const bool was_hourglass = pointer_ == kPointerHourglass;
+  if (hourglass && !was_hourglass) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  if (!hourglass && was_hourglass) QGuiApplication::restoreOverrideCursor();
+  pointer_ = pointer;
+}
+
+int QtPlatform::MousePointer() const { return pointer_; }
+
+std::string QtPlatform::Path() const {
+  if (app_path_) return *app_path_;
+  return QCoreApplication::applicationDirPath().toStdString();
+}
+
+std::string QtPlatform::Title() const { return kApplicationTitle; }
+
+void QtPlatform::End(int exit_status) {
+  if (ended_) return;
+  ended_ = true;
+  exit_status_ = exit_status;
+  QCoreApplication::exit(exit_status);
+}
+
+bool QtPlatform::Ended() const { return ended_; }
+
+int ShowQMessageBox(const MessageBoxRequest& request) {
+  const QMessageBox::Icon icon =
+      (request.buttons & kMsgBoxCritical) != 0 ? QMessageBox::Critical : QMessageBox::NoIcon;
+  QString prompt = QString::fromStdString(request.prompt);
+  prompt.replace("\r\n", "\n");
+  QMessageBox box(icon, QString::fromStdString(request.title), prompt, QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setObjectName("msgBox");
+  box.setTextFormat(Qt::PlainText);  // typed text is never read as markup
+  box.exec();
+  return kMsgBoxAnswerOk;
+}
+
+void Dispatch(const std::function<void()>& handler) {
+  if (Ended()) return;
+  try {
+    handler();
+    return;
+  } catch (const RuntimeError& error) {
+    ShowStandardErrorReport(error.Number(), error.Description());
+  } catch (const std::exception& error) {
+    ShowStandardErrorReport(kErrInternal, error.what());
+  }
+  End(kExitAfterFailure);
+}
+
+}  // namespace toolkit::qt

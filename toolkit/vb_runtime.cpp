@@ -1,0 +1,46 @@
+#include "toolkit/vb_runtime.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "toolkit/runtime_error.h"
+
+namespace toolkit {
+
+std::string StandardErrorReportText(long number, const std::string& description) {
+  return "Run-time error '" + std::to_string(number) + "':\r\n\r\n" + description;
+}
+
+std::vector<std::string> Split(std::string_view text, std::string_view separator) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  if (separator.empty()) return {std::string(text)};
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      pieces.emplace_back(text.substr(start));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+}
+
+std::string Space(long n) {
+  if (n < 0) throw RuntimeError(kErrInvalidProcedureCall, "Invalid procedure call or argument");
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+std::string Dir(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return "";
+  return std::filesystem::path(path).filename().string();
+}
+
+int TwipsToPixels(Twips twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+
+Twips PixelsToTwips(int pixels) { return static_cast<Twips>(pixels) * kTwipsPerPixel; }
+
+}  // namespace toolkit
