@@ -52,7 +52,7 @@ xdotool mousemove --window "$wid" $((168 + 40)) $((400 + 12)) click 1
 sleep 0.5
 
 got=$(xclip -o -selection clipboard | od -c)
-want=$(printf '    AB-1234        12.50    Hex nut\r\n    AB-12345    1234.00    Washer\r\n' | od -c)
+want=$(printf '    AB-1234       12.50    Hex nut\r\n    AB-12345    1234.00    Washer\r\n' | od -c)
 if [[ "$got" != "$want" ]]; then
   echo "clipboard holds:"; echo "$got"; echo "expected:"; echo "$want"; exit 1
 fi

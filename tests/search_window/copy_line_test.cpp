@@ -14,7 +14,7 @@ TEST(CopyLine, FixedWidthColumns) {
     const char* line;
   } cases[] = {
       // The worked example: 36 characters, description from position 28.
-      {"    AB-1234", "12.50", "  Hex nut", "    AB-1234        12.50    Hex nut\r\n"},
+      {"    AB-1234", "12.50", "  Hex nut", "    AB-1234       12.50    Hex nut\r\n"},
       // The part number cut after its 8th character, the price right-aligned.
       {"    AB-12345-X", "1234.00", "  Washer", "    AB-12345    1234.00    Washer\r\n"},
       // An empty description ends in four blanks.

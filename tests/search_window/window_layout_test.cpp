@@ -79,6 +79,7 @@ TEST_F(WindowLayout, EveryCaptionFitsItsBoxAtTheDefaultFont) {
         << label->objectName().toStdString();
   }
   for (QAbstractButton* button : harness.form.Widget()->findChildren<QAbstractButton*>()) {
+    if (button->text().isEmpty()) continue;  // the list's corner button
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();

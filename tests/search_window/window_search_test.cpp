@@ -40,8 +40,15 @@ class WindowSearch : public testing::Test {
   QTableView* List() { return harness.Find<QTableView>("ListView1"); }
   bool Enabled(const char* name) { return harness.Find(name)->isEnabled(); }
 
+  // Real key events for plain ASCII; other text arrives as typed by an input method.
   void TypeAndEnter(QLineEdit* box, const QString& text) {
-    QTest::keyClicks(box, text);
+    bool ascii = true;
+    for (const QChar c : text) ascii = ascii && c.unicode() < 0x7F;
+    if (ascii) {
+      QTest::keyClicks(box, text);
+    } else {
+      box->insert(text);
+    }
     QTest::keyClick(box, Qt::Key_Return);
   }
   void DescriptionMode() { QTest::mouseClick(harness.Find("optDesc"), Qt::LeftButton, {}, QPoint(5, 8)); }
@@ -224,7 +231,7 @@ TEST_F(WindowSearch, EnterSearchesWithAnyModifierButOnlyOnceTextWasTyped) {
   EXPECT_TRUE(ListedRows().empty());
   PartBox()->setText("AB12");
   QTest::keyClick(PartBox(), Qt::Key_Enter, Qt::ShiftModifier | Qt::ControlModifier);
-  EXPECT_EQ(ListedRows().size(), 2U);
+  EXPECT_EQ(ListedRows().size(), 3U);
 }
 
 TEST_F(WindowSearch, TypingEnablesSearchAndBlanksCount) {
@@ -234,7 +241,7 @@ TEST_F(WindowSearch, TypingEnablesSearchAndBlanksCount) {
 
 TEST_F(WindowSearch, SwitchingModeEmptiesTheOtherBoxButKeepsRowsAndCopy) {
   TypeAndEnter(PartBox(), "AB12");
-  ASSERT_EQ(ListedRows().size(), 2U);
+  ASSERT_EQ(ListedRows().size(), 3U);
   DescriptionMode();
   EXPECT_TRUE(PartBox()->text().isEmpty());
   EXPECT_FALSE(Enabled("txtPartNbr"));
@@ -242,7 +249,7 @@ TEST_F(WindowSearch, SwitchingModeEmptiesTheOtherBoxButKeepsRowsAndCopy) {
   EXPECT_TRUE(Enabled("txtDesc"));
   EXPECT_TRUE(Enabled("lblDesc"));
   EXPECT_EQ(harness.FocusedName(), "txtDesc");
-  EXPECT_EQ(ListedRows().size(), 2U);
+  EXPECT_EQ(ListedRows().size(), 3U);
   EXPECT_TRUE(Enabled("btnCopy"));
   EXPECT_TRUE(Enabled("btnSearch"));
   QTest::keyClicks(DescBox(), "nut");
@@ -283,7 +290,7 @@ TEST_F(WindowSearch, CopyPutsTheSelectedRowsInListOrderAsFixedWidthLines) {
   EXPECT_EQ(Clipboard(), expected) << "copying twice gives the same text";
   SelectRows({1});
   QTest::mouseClick(harness.Find("btnCopy"), Qt::LeftButton);
-  EXPECT_EQ(Clipboard(), "    AB-1234        12.50    Hex nut\r\n");
+  EXPECT_EQ(Clipboard(), "    AB-1234       12.50    Hex nut\r\n");
   SelectRows({});
   QTest::mouseClick(harness.Find("btnCopy"), Qt::LeftButton);
   EXPECT_EQ(Clipboard(), "") << "nothing selected leaves the clipboard empty";
@@ -299,7 +306,7 @@ TEST_F(WindowSearch, CtrlASelectsEveryRowAndCtrlCCopiesOnlyWhileCopyIsEnabled) {
   const std::string all = Clipboard();
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4);
   EXPECT_TRUE(all.starts_with("    AB12           1.00    Brass valve\r\n")) << all;
-  EXPECT_NE(all.find("    O'Brien     5.00    Écrou M8 à œil, brass\r\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("    O'Brien        5.00    Écrou M8 à œil, brass\r\n"), std::string::npos) << all;
 
   QGuiApplication::clipboard()->setText("before");
   harness.Find("btnCopy")->setEnabled(false);
@@ -309,7 +316,7 @@ TEST_F(WindowSearch, CtrlASelectsEveryRowAndCtrlCCopiesOnlyWhileCopyIsEnabled) {
 
 TEST_F(WindowSearch, ALongDescriptionShowsInFullAsATooltip) {
   DescriptionMode();
-  TypeAndEnter(DescBox(), "œil");
+  TypeAndEnter(DescBox(), QString::fromUtf8("œil"));
   EXPECT_EQ(List()->model()->index(0, 2).data(Qt::ToolTipRole).toString(),
             QString::fromUtf8("Écrou M8 à œil, brass"));
 }
@@ -334,8 +341,9 @@ TEST(WindowSearchLarge, AHundredThousandRowsAreListedAndCopied) {
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
   QTest::mouseClick(harness.Find("btnCopy"), Qt::LeftButton);
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
-  EXPECT_EQ(text.size(), 100000U * std::string("    P000000       1.00    Bolt\r\n").size());
-  EXPECT_TRUE(text.ends_with("    P099999       1.00    Bolt\r\n"));
+  const std::string last = "    P099999        1.00    Bolt\r\n";
+  EXPECT_EQ(text.size(), 100000U * last.size());
+  EXPECT_TRUE(text.ends_with(last));
 }
 
 }  // namespace

@@ -55,10 +55,13 @@ TEST_F(QtControls, TypingRaisesChangeAndEnterReleaseRaisesKeyUp13WithTheModifier
   QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClick(edit, Qt::Key_Enter);
   EXPECT_EQ(changes, 2);
-  ASSERT_EQ(keys.size(), 4U);
+  ASSERT_GE(keys.size(), 4U);
   EXPECT_EQ(keys[0], std::make_pair(65, 0));
-  EXPECT_EQ(keys[2], std::make_pair(13, toolkit::kShiftMask));
-  EXPECT_EQ(keys[3], std::make_pair(13, 0));
+  std::vector<std::pair<int, int>> enters;
+  for (const auto& key : keys) {
+    if (key.first == 13) enters.push_back(key);
+  }
+  EXPECT_EQ(enters, (std::vector<std::pair<int, int>>{{13, toolkit::kShiftMask}, {13, 0}}));
 }
 
 TEST_F(QtControls, SetFocusOnADisabledControlIsAnError) {

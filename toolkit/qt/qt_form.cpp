@@ -201,15 +201,23 @@ class QtColumnHeader : public ColumnHeader {
   // Pixels are whole; the width set in twips is given back as set while the
   // column still has the pixel width it was given, so 1000 twips read back as
   // 1000 and not as 67 pixels' 1005.
+  //
+  // The last column stretches to the list's visible width, so the columns
+  // never overrun the list by its border or its scroll bar; its width reads
+  // back as set.
   Twips Width() const override {
-    const int pixels = view_->horizontalHeader()->sectionSize(column_);
-    if (set_width_ >= 0 && TwipsToPixels(set_width_) == pixels) return set_width_;
+    const QHeaderView* header = view_->horizontalHeader();
+    const int pixels = header->sectionSize(column_);
+    const bool stretched = header->stretchLastSection() && column_ == header->count() - 1;
+    if (set_width_ >= 0 && (stretched || TwipsToPixels(set_width_) == pixels)) return set_width_;
     return PixelsToTwips(pixels);
   }
   void SetWidth(Twips width) override {
     if (width < 0) throw RuntimeError(380, "Invalid property value");
     set_width_ = width;
-    view_->horizontalHeader()->resizeSection(column_, TwipsToPixels(width));
+    QHeaderView* header = view_->horizontalHeader();
+    if (header->stretchLastSection() && column_ == header->count() - 1) return;
+    header->resizeSection(column_, TwipsToPixels(width));
   }
   void SetAlignment(int alignment) override {
     if (alignment != kAlignLeft && alignment != kAlignRight) {
@@ -302,7 +310,7 @@ class QtListView : public FocusAdapter<ListView, ReportView> {
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->on_copy_key = [this] { Dispatch([this] { CopyKey.Raise(); }); };
     for (std::size_t i = 0; i < columns.size() && i < ResultsModel::kColumns; ++i) {

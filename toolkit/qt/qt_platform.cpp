@@ -20,10 +20,11 @@ constexpr int kExitAfterFailure = 1;
 void ConfigureApplication(QApplication& application) {
   application.setApplicationName(kApplicationTitle);
   if (QStyle* fusion = QStyleFactory::create("Fusion")) application.setStyle(fusion);
-  // Liberation Sans has the metrics of the classic desktop sans-serif; at
-  // 11 logical pixels (8.25 pt at 96 DPI) every caption fits its box.
+  // Liberation Sans has the metrics of the classic desktop sans-serif; at 10
+  // logical pixels every caption fits its designed box, and Qt's high-DPI
+  // scaling keeps it so at any scale.
   QFont font("Liberation Sans");
-  font.setPixelSize(11);
+  font.setPixelSize(10);
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);
 }
