@@ -130,6 +130,16 @@ TEST_F(WindowSearch, DescriptionWordsInAnyOrderAndEveryBlankASeparator) {
   EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(WindowSearch, ADescriptionOfFiveThousandWordsIsSearched) {
+  DescriptionMode();
+  QString words;
+  for (int i = 0; i < 5000; ++i) words += i % 2 == 0 ? "brass " : "valve ";
+  DescBox()->setText(words);
+  QTest::keyClick(DescBox(), Qt::Key_Return);
+  EXPECT_EQ(ListedPartNumbers(), (std::vector<std::string>{"AB12", "AB12 9", "ab12-x"}));
+  EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(WindowSearch, NoMatchTellsTheUserAndFocusesTheModesOption) {
   TypeAndEnter(PartBox(), "ZZ9");
   ASSERT_EQ(boxes().size(), 1U);
