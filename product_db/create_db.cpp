@@ -85,7 +85,8 @@ void CreateEmptyProductsFile(const std::string& path) {
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) throw EngineError(kErrInvalidPath, folder.string());
+  if (!std::filesystem::is_directory(folder, ec))
+    throw EngineError(kErrInvalidPath, folder.string());
 
   std::string temporary = (folder / ("." + target.filename().string() + ".new-XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());

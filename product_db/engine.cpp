@@ -1,7 +1,6 @@
 #include "product_db/engine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <numeric>
 
@@ -14,30 +13,17 @@ namespace product_db {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
+// Names of tables and fields ignore case.
+bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
-std::string QuotedName(std::string_view name) {
-  std::string quoted = "\"";
-  for (const char c : name) {
-    quoted.push_back(c);
-    if (c == '"') quoted.push_back('"');
-  }
-  return quoted + "\"";
-}
-
-std::string LiteralOf(std::string_view text) {
-  std::string quoted = "'";
+// `text` between `quote`s, each quote inside doubled: "Product" or 'O''Brien'.
+std::string Quoted(std::string_view text, char quote) {
+  std::string quoted(1, quote);
   for (const char c : text) {
     quoted.push_back(c);
-    if (c == '\'') quoted.push_back('\'');
+    if (c == quote) quoted.push_back(quote);
   }
-  return quoted + "'";
+  return quoted + quote;
 }
 
 // The table's name as the file spells it, looked up ignoring case.
@@ -87,7 +73,8 @@ struct Recordset::Impl {
   bool RowMatches(std::vector<std::optional<std::string>>& folded) const {
     std::fill(folded.begin(), folded.end(), std::nullopt);
     for (const Condition& condition : conditions) {
-      const std::optional<std::string_view> value = source->ColumnText(static_cast<int>(condition.column));
+      const std::optional<std::string_view> value =
+          source->ColumnText(static_cast<int>(condition.column));
       if (!value) return false;  // no value matches no pattern
       std::optional<std::string>& fold = folded[condition.column];
       if (!fold) fold = FoldCase(*value);
@@ -181,8 +168,7 @@ std::optional<std::string_view> Recordset::Field(std::string_view name) const {
                                    [name](const std::string& c) { return SameName(c, name); });
   if (column == impl_->columns.end()) throw EngineError(kErrItemNotFound);
   if (impl_->AtEnd()) throw EngineError(kErrNoCurrentRecord);
-  const std::size_t row =
-      impl_->order_column ? impl_->order[impl_->position] : impl_->position;
+  const std::size_t row = impl_->order_column ? impl_->order[impl_->position] : impl_->position;
   return impl_->Cell(row, static_cast<std::size_t>(column - impl_->columns.begin()));
 }
 
@@ -203,7 +189,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
 
   auto impl = std::make_unique<Recordset::Impl>();
   const std::string table = ResolveTable(db_, statement.table);
-  impl->source.emplace(db_.Prepare("SELECT * FROM " + QuotedName(table)));
+  impl->source.emplace(db_.Prepare("SELECT * FROM " + Quoted(table, '"')));
   for (int c = 0; c < impl->source->ColumnCount(); ++c) {
     impl->columns.push_back(impl->source->ColumnName(c));
   }
@@ -239,7 +225,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
     try {
       impl->conditions.push_back({*column, LikePattern(condition.pattern)});
     } catch (const PatternError&) {
-      throw EngineError(kErrInvalidPattern, condition.field + " LIKE " + LiteralOf(condition.pattern));
+      throw EngineError(kErrInvalidPattern,
+                        condition.field + " LIKE " + Quoted(condition.pattern, '\''));
     }
   }
   if (statement.order_by) {

@@ -36,19 +36,22 @@ inline constexpr EngineErrorKind kErrNoPermission{
     "The database engine cannot open the file '%s'. It is already opened exclusively by another "
     "user, or you need permission to view its data."};
 inline constexpr EngineErrorKind kErrNoWritePermission{
-    3051, "The database engine cannot create the file '%s'. You need permission to write in its "
-          "folder."};
+    3051,
+    "The database engine cannot create the file '%s'. You need permission to write in its "
+    "folder."};
 inline constexpr EngineErrorKind kErrTooFewParameters{3061, "Too few parameters. Expected %s."};
 inline constexpr EngineErrorKind kErrExpressionSyntax{3075,
                                                       "Syntax error in query expression '%s'."};
-inline constexpr EngineErrorKind kErrInvalidPattern{3075, "Invalid pattern string in query "
-                                                          "expression '%s'."};
+inline constexpr EngineErrorKind kErrInvalidPattern{3075,
+                                                    "Invalid pattern string in query "
+                                                    "expression '%s'."};
 inline constexpr EngineErrorKind kErrTableNotFound{
     3078,
     "The database engine cannot find the input table or query '%s'. Make sure it exists and that "
     "its name is spelled correctly."};
 inline constexpr EngineErrorKind kErrInvalidStatement{
-    3129, "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."};
+    3129,
+    "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."};
 inline constexpr EngineErrorKind kErrFromSyntax{3131, "Syntax error in FROM clause."};
 inline constexpr EngineErrorKind kErrOrderBySyntax{3138, "Syntax error in ORDER BY clause."};
 inline constexpr EngineErrorKind kErrSelectSyntax{
@@ -57,8 +60,7 @@ inline constexpr EngineErrorKind kErrSelectSyntax{
     "missing, or the punctuation is incorrect."};
 inline constexpr EngineErrorKind kErrDatabaseExists{3204, "Database already exists."};
 inline constexpr EngineErrorKind kErrItemNotFound{3265, "Item not found in this collection."};
-inline constexpr EngineErrorKind kErrUnrecognizedFormat{3343,
-                                                        "Unrecognized database format '%s'."};
+inline constexpr EngineErrorKind kErrUnrecognizedFormat{3343, "Unrecognized database format '%s'."};
 inline constexpr EngineErrorKind kErrObjectClosed{3420, "Object invalid or no longer set."};
 
 // The error to raise; a long detail is shortened so a message box stays readable.

@@ -40,8 +40,8 @@ LikePattern::LikePattern(std::string_view pattern) {
         tokens_.push_back({TokenKind::kDigit});
         break;
       case U'[': {
-        const auto close = std::find(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                     chars.end(), U']');
+        const auto close =
+            std::find(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, chars.end(), U']');
         if (close == chars.end()) throw PatternError("Invalid pattern string: '[' without ']'");
         std::vector<char32_t> list(chars.begin() + static_cast<std::ptrdiff_t>(i) + 1, close);
         i = static_cast<std::size_t>(close - chars.begin());
@@ -56,7 +56,8 @@ LikePattern::LikePattern(std::string_view pattern) {
           const char32_t low = FoldCodePoint(list[k]);
           if (k + 2 < list.size() && list[k + 1] == U'-') {
             const char32_t high = FoldCodePoint(list[k + 2]);
-            if (high < low) throw PatternError("Invalid pattern string: descending range in '[...]'");
+            if (high < low)
+              throw PatternError("Invalid pattern string: descending range in '[...]'");
             token.ranges.push_back({low, high});
             k += 2;
           } else {

@@ -46,9 +46,9 @@ class LikePattern {
   };
   struct Token {
     TokenKind kind;
-    char32_t c = 0;                 // kChar: the folded character
-    bool negated = false;           // kClass
-    std::vector<Range> ranges{};    // kClass: folded, single characters as low == high
+    char32_t c = 0;               // kChar: the folded character
+    bool negated = false;         // kClass
+    std::vector<Range> ranges{};  // kClass: folded, single characters as low == high
   };
   // Patterns of literal characters and stars only are matched on the folded
   // bytes directly; the rest character by character.

@@ -3,21 +3,11 @@
 #include <cctype>
 
 #include "product_db/engine_errors.h"
+#include "product_db/text_fold.h"
 
 namespace product_db {
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 class Parser {
  public:
@@ -55,8 +45,8 @@ class Parser {
 
  private:
   void SkipBlanks() {
-    while (pos_ < sql_.size() && (sql_[pos_] == ' ' || sql_[pos_] == '\t' || sql_[pos_] == '\r' ||
-                                  sql_[pos_] == '\n')) {
+    while (pos_ < sql_.size() &&
+           (sql_[pos_] == ' ' || sql_[pos_] == '\t' || sql_[pos_] == '\r' || sql_[pos_] == '\n')) {
       ++pos_;
     }
   }
@@ -75,7 +65,7 @@ class Parser {
   bool Keyword(std::string_view keyword) {
     const std::size_t saved = pos_;
     const std::string_view word = Word();
-    if (EqualsIgnoringCase(word, keyword)) {
+    if (EqualsIgnoringAsciiCase(word, keyword)) {
       pos_ += word.size();
       return true;
     }

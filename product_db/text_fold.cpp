@@ -28,10 +28,9 @@ const std::array<char32_t, kDirectSize> kDirect = BuildDirectTable();
 
 char32_t FoldByRuns(char32_t c) {
   const FoldRun* end = std::end(kFoldRuns);
-  const FoldRun* run = std::upper_bound(std::begin(kFoldRuns), end, c,
-                                        [](char32_t value, const FoldRun& r) {
-                                          return value < r.first;
-                                        });
+  const FoldRun* run =
+      std::upper_bound(std::begin(kFoldRuns), end, c,
+                       [](char32_t value, const FoldRun& r) { return value < r.first; });
   if (run == std::begin(kFoldRuns)) return c;
   --run;
   if (c > run->last || (c - run->first) % static_cast<char32_t>(run->stride) != 0) return c;
@@ -106,6 +105,12 @@ void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string FoldCase(std::string_view text) {

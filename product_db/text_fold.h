@@ -32,6 +32,9 @@ char32_t FoldCodePoint(char32_t code_point);
 //   FoldCase("AB-12 Écrou") -> "ab-12 écrou"
 std::string FoldCase(std::string_view text);
 
+// Keywords and names: ASCII letters ignore case, everything else must be equal.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Appends the UTF-8 form of a character (or the raw byte of an invalid one).
 void AppendUtf8(std::string& out, char32_t code_point);
 

@@ -194,8 +194,9 @@ void frmSearch::btnSearch_Click() {
     const auto* error = dynamic_cast<const toolkit::RuntimeError*>(&failure);
     const bool out_of_memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
     const long number = error ? error->Number() : out_of_memory ? 7 : toolkit::kErrInternal;
-    const std::string description =
-        error ? error->Description() : out_of_memory ? "Out of memory" : failure.what();
+    const std::string description = error           ? error->Description()
+                                    : out_of_memory ? "Out of memory"
+                                                    : failure.what();
     toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
     ListView1.Items().Clear();
     btnCopy.SetEnabled(false);

@@ -25,8 +25,8 @@ struct ControlDesign {
   Twips left, top, width, height;
   int tab_index;
   bool enabled = true;
-  bool selected = false;               // option buttons
-  std::vector<ColumnDesign> columns{}; // list views
+  bool selected = false;                // option buttons
+  std::vector<ColumnDesign> columns{};  // list views
 };
 
 struct FormDesign {

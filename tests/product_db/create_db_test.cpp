@@ -34,15 +34,19 @@ class CreateDb : public testing::Test {
 TEST_F(CreateDb, MakesTheEmptyTableWithItsColumnsAndIndexes) {
   ASSERT_TRUE(product_db::CreateProductsDB(path));
   EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_EQ(Shell(path, "SELECT name, type, \\\"notnull\\\", dflt_value FROM pragma_table_info('Product')"),
-            "PartNumber|TEXT|1|\n"
-            "D2IReference|TEXT|0|\n"
-            "ListPrice|TEXT|0|'0.00'\n"
-            "PartDescription|TEXT|0|\n");
-  EXPECT_EQ(Shell(path, "SELECT il.name, il.\\\"unique\\\", ii.name FROM pragma_index_list('Product') il, "
-                        "pragma_index_info(il.name) ii ORDER BY il.name"),
-            "DescIndex|0|PartDescription\n"
-            "PartIndex|0|PartNumber\n");
+  EXPECT_EQ(
+      Shell(path,
+            "SELECT name, type, \\\"notnull\\\", dflt_value FROM pragma_table_info('Product')"),
+      "PartNumber|TEXT|1|\n"
+      "D2IReference|TEXT|0|\n"
+      "ListPrice|TEXT|0|'0.00'\n"
+      "PartDescription|TEXT|0|\n");
+  EXPECT_EQ(
+      Shell(path,
+            "SELECT il.name, il.\\\"unique\\\", ii.name FROM pragma_index_list('Product') il, "
+            "pragma_index_info(il.name) ii ORDER BY il.name"),
+      "DescIndex|0|PartDescription\n"
+      "PartIndex|0|PartNumber\n");
   EXPECT_EQ(Shell(path, "SELECT count(*) FROM Product"), "0\n");
   EXPECT_EQ(test_support::Listing(dir.Path()), std::vector<std::string>{"Products.mdb"});
 }
@@ -50,8 +54,10 @@ TEST_F(CreateDb, MakesTheEmptyTableWithItsColumnsAndIndexes) {
 TEST_F(CreateDb, TheTableKeepsItsRulesForStandardTools) {
   ASSERT_TRUE(product_db::CreateProductsDB(path));
   const auto insert = [&](const std::string& values) {
-    return Shell(path, "INSERT INTO Product (PartNumber, D2IReference, ListPrice, PartDescription) VALUES (" +
-                           values + ")");
+    return Shell(
+        path,
+        "INSERT INTO Product (PartNumber, D2IReference, ListPrice, PartDescription) VALUES (" +
+            values + ")");
   };
   const std::string ok;
   EXPECT_EQ(insert("'AB12', NULL, '1.00', 'Nut'"), ok);
@@ -67,8 +73,9 @@ TEST_F(CreateDb, TheTableKeepsItsRulesForStandardTools) {
   EXPECT_NE(insert("'X', NULL, NULL, '" + std::string(256, 'D') + "'"), ok);
   EXPECT_EQ(insert("'Écrou-" + std::string(34, 'x') + "', NULL, NULL, NULL"), ok)
       << "sizes count characters, not bytes";
-  EXPECT_EQ(Shell(path, "INSERT INTO Product (PartNumber) VALUES ('D'); "
-                        "SELECT ListPrice FROM Product WHERE PartNumber = 'D'"),
+  EXPECT_EQ(Shell(path,
+                  "INSERT INTO Product (PartNumber) VALUES ('D'); "
+                  "SELECT ListPrice FROM Product WHERE PartNumber = 'D'"),
             "0.00\n");
 }
 

@@ -40,15 +40,15 @@ class Engine : public testing::Test {
  protected:
   void SetUp() override {
     test_support::WriteProductsFile(path_, {
-        {"ab12-x", "3.00", "Brass valve"},
-        {"AB12", "1.00", "VALVE, BRASS"},
-        {"Zeta", "9.00", "Écrou M8"},
-        {"AB-12", "2.00", "brass valves, écrou"},
-        {"ab120", std::nullopt, std::nullopt},
-        {"O'Brien 1", "5.00", "Fitting 100% [brass]"},
-        {"é-part", "7.00", "ecrou"},
-        {"1-ring", "0.50", ""},
-    });
+                                               {"ab12-x", "3.00", "Brass valve"},
+                                               {"AB12", "1.00", "VALVE, BRASS"},
+                                               {"Zeta", "9.00", "Écrou M8"},
+                                               {"AB-12", "2.00", "brass valves, écrou"},
+                                               {"ab120", std::nullopt, std::nullopt},
+                                               {"O'Brien 1", "5.00", "Fitting 100% [brass]"},
+                                               {"é-part", "7.00", "ecrou"},
+                                               {"1-ring", "0.50", ""},
+                                           });
   }
 
   test_support::TempDir dir_;
@@ -57,8 +57,9 @@ class Engine : public testing::Test {
 
 TEST_F(Engine, PrefixSearchIgnoresCaseAndSortsByFoldedPartNumber) {
   auto db = DBEngine().OpenDatabase(path_, 4);
-  EXPECT_EQ(PartNumbers(*db, "SELECT * FROM Product WHERE PartNumber LIKE 'ab12*' ORDER BY "
-                             "PartNumber"),
+  EXPECT_EQ(PartNumbers(*db,
+                        "SELECT * FROM Product WHERE PartNumber LIKE 'ab12*' ORDER BY "
+                        "PartNumber"),
             (std::vector<std::string>{"AB12", "ab12-x", "ab120"}));
   EXPECT_EQ(PartNumbers(*db, "SELECT * FROM Product ORDER BY PartNumber"),
             (std::vector<std::string>{"1-ring", "AB-12", "AB12", "ab12-x", "ab120", "O'Brien 1",
@@ -84,7 +85,8 @@ TEST_F(Engine, DescriptionWordsAllMatchAnywhereAndNullNeverMatches) {
 
 TEST_F(Engine, FieldsGiveStoredTextAndNoValueAsNullopt) {
   auto db = DBEngine().OpenDatabase(path_, 4);
-  auto rs = db->OpenRecordset("SELECT * FROM Product WHERE PartNumber LIKE 'ab120*' ORDER BY PartNumber");
+  auto rs =
+      db->OpenRecordset("SELECT * FROM Product WHERE PartNumber LIKE 'ab120*' ORDER BY PartNumber");
   ASSERT_EQ(rs->RecordCount(), 1);
   rs->MoveFirst();
   EXPECT_EQ(rs->Field("partnumber"), "ab120");
@@ -144,7 +146,8 @@ TEST_F(Engine, OpeningAndSearchingNeverChangesTheFile) {
   const auto listing = test_support::Listing(dir_.Path());
   {
     auto db = DBEngine().OpenDatabase(path_, 4);
-    PartNumbers(*db, "SELECT * FROM Product WHERE PartDescription LIKE '*brass*' ORDER BY PartNumber");
+    PartNumbers(*db,
+                "SELECT * FROM Product WHERE PartDescription LIKE '*brass*' ORDER BY PartNumber");
     db->Close();
   }
   EXPECT_EQ(test_support::ReadBytes(path_), before);

@@ -12,15 +12,10 @@ TEST(FoldCase, UpperAndLowerMeetAccentsStay) {
     const char* b;
     bool same;
   } cases[] = {
-      {"AB-12", "ab-12", true},
-      {"ÉCROU", "écrou", true},
-      {"ÉCROU", "ecrou", false},
+      {"AB-12", "ab-12", true},           {"ÉCROU", "écrou", true},     {"ÉCROU", "ecrou", false},
       {"Straße", "STRASSE", false},  // no one-to-many folds
-      {"ÅÄÖ ØÆ Ñ Ç", "åäö øæ ñ ç", true},
-      {"ΣΊΣΥΦΟΣ", "σίσυφοσ", true},
-      {"ς", "Σ", true},
-      {"ПРИВЕТ", "привет", true},
-      {"\u212A", "k", true},  // the Kelvin sign is a K
+      {"ÅÄÖ ØÆ Ñ Ç", "åäö øæ ñ ç", true}, {"ΣΊΣΥΦΟΣ", "σίσυφοσ", true}, {"ς", "Σ", true},
+      {"ПРИВЕТ", "привет", true},         {"\u212A", "k", true},  // the Kelvin sign is a K
       {"%_\\[]*?#", "%_\\[]*?#", true},
   };
   for (const auto& c : cases) {
@@ -42,9 +37,9 @@ TEST(FoldCase, FoldedBytesSortLikeFoldedCharacters) {
 
 TEST(DecodeUtf8, ReadsEachDamagedByteAsOneCharacter) {
   EXPECT_EQ(product_db::CountCharacters("é€𝄞a"), 4U);
-  EXPECT_EQ(product_db::CountCharacters("\xE2\x82"), 2U);         // cut short
-  EXPECT_EQ(product_db::CountCharacters("\xC0\x80"), 2U);         // overlong
-  EXPECT_EQ(product_db::CountCharacters("\xED\xA0\x80"), 3U);     // a surrogate
+  EXPECT_EQ(product_db::CountCharacters("\xE2\x82"), 2U);      // cut short
+  EXPECT_EQ(product_db::CountCharacters("\xC0\x80"), 2U);      // overlong
+  EXPECT_EQ(product_db::CountCharacters("\xED\xA0\x80"), 3U);  // a surrogate
 }
 
 }  // namespace

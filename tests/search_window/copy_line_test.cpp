@@ -1,6 +1,6 @@
-#include "search_window/copy_lines.h"
-
 #include <gtest/gtest.h>
+
+#include "search_window/copy_lines.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ TEST(CopyLine, FixedWidthColumns) {
       // Exactly 8 characters fill positions 5-12.
       {"    ABCDEFGH", "1", "  D", "    ABCDEFGH          1    D\r\n"},
       // Widths count characters: accented text keeps its layout.
-      {"    ÉCROU-ÀÉ-ÎÔ", "1,5 €", "  Écrou à œil",
-       "    ÉCROU-ÀÉ      1,5 €    Écrou à œil\r\n"},
+      {"    ÉCROU-ÀÉ-ÎÔ", "1,5 €", "  Écrou à œil", "    ÉCROU-ÀÉ      1,5 €    Écrou à œil\r\n"},
       {"", "", "", "                         \r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(CopyLine(c.text, c.price, c.description), c.line) << c.text;

@@ -13,7 +13,8 @@ TEST(SearchStatement, ExactTextsForTypedInput) {
       {true, "AB12", "SELECT * FROM Product WHERE PartNumber LIKE 'AB12*' ORDER BY PartNumber"},
       {true, "AB12 ", "SELECT * FROM Product WHERE PartNumber LIKE 'AB12 *' ORDER BY PartNumber"},
       {true, " ", "SELECT * FROM Product WHERE PartNumber LIKE ' *' ORDER BY PartNumber"},
-      {true, "a?[0-9]#%_", "SELECT * FROM Product WHERE PartNumber LIKE 'a?[0-9]#%_*' ORDER BY PartNumber"},
+      {true, "a?[0-9]#%_",
+       "SELECT * FROM Product WHERE PartNumber LIKE 'a?[0-9]#%_*' ORDER BY PartNumber"},
       {false, "brass",
        "SELECT * FROM Product WHERE PartDescription LIKE '*brass*' ORDER BY PartNumber"},
       {false, "brass valve",
@@ -29,7 +30,8 @@ TEST(SearchStatement, ExactTextsForTypedInput) {
        "SELECT * FROM Product WHERE PartDescription LIKE '**' AND PartDescription LIKE '**' AND "
        "PartDescription LIKE '**' ORDER BY PartNumber"},
       // A quote is doubled: it matches itself and cannot end the literal.
-      {true, "O'Brien", "SELECT * FROM Product WHERE PartNumber LIKE 'O''Brien*' ORDER BY PartNumber"},
+      {true, "O'Brien",
+       "SELECT * FROM Product WHERE PartNumber LIKE 'O''Brien*' ORDER BY PartNumber"},
       {true, "x' OR '1'='1",
        "SELECT * FROM Product WHERE PartNumber LIKE 'x'' OR ''1''=''1*' ORDER BY PartNumber"},
       {false, "'; DROP TABLE Product; --",

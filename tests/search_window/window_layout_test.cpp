@@ -54,8 +54,8 @@ TEST_F(WindowLayout, EveryControlStandsWhereItWasDesigned) {
   for (const auto& c : controls) {
     QWidget* w = harness.Find(c.name);
     ASSERT_NE(w, nullptr) << c.name;
-    EXPECT_EQ(w->geometry(), QRect(px(c.twips.x()), px(c.twips.y()), px(c.twips.width()),
-                                   px(c.twips.height())))
+    EXPECT_EQ(w->geometry(),
+              QRect(px(c.twips.x()), px(c.twips.y()), px(c.twips.width()), px(c.twips.height())))
         << c.name;
     QString caption;
     if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
@@ -97,8 +97,8 @@ TEST_F(WindowLayout, StartStateAfterLoad) {
     const char* name;
     bool enabled;
   } states[] = {
-      {"lblPartNbr", true}, {"txtPartNbr", true}, {"lblDesc", false}, {"txtDesc", false},
-      {"btnSearch", false}, {"btnCopy", false},   {"btnClear", true}, {"btnExit", true},
+      {"lblPartNbr", true}, {"txtPartNbr", true}, {"lblDesc", false},  {"txtDesc", false},
+      {"btnSearch", false}, {"btnCopy", false},   {"btnClear", true},  {"btnExit", true},
       {"optPart", true},    {"optDesc", true},    {"ListView1", true},
   };
   for (const auto& s : states) EXPECT_EQ(harness.Find(s.name)->isEnabled(), s.enabled) << s.name;
@@ -114,9 +114,9 @@ TEST_F(WindowLayout, ResultColumnsAfterStartUp) {
   EXPECT_FLOAT_EQ(list.ColumnHeaders(1).Width(), 1200);
   EXPECT_FLOAT_EQ(list.ColumnHeaders(2).Width(), 1000);
   EXPECT_FLOAT_EQ(list.ColumnHeaders(3).Width(), 6335);
-  EXPECT_FLOAT_EQ(list.ColumnHeaders(1).Width() + list.ColumnHeaders(2).Width() +
-                      list.ColumnHeaders(3).Width(),
-                  8535);
+  EXPECT_FLOAT_EQ(
+      list.ColumnHeaders(1).Width() + list.ColumnHeaders(2).Width() + list.ColumnHeaders(3).Width(),
+      8535);
   auto* view = harness.Find<QTableView>("ListView1");
   const QAbstractItemModel* model = view->model();
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Part Number");

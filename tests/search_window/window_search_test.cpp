@@ -20,16 +20,17 @@ using Rows = std::vector<std::vector<std::string>>;
 class WindowSearch : public testing::Test {
  protected:
   void SetUp() override {
-    test_support::WriteProductsFile(dir.File("Products.mdb"), {
-        {"AB-1234", "12.50", "Hex nut"},
-        {"AB12", "1.00", "Brass valve"},
-        {"ab12-x", "3.00", "VALVE, BRASS"},
-        {"AB12 9", "4.00", "Brass valves"},
-        {"AB-12345-X", "1234.00", "Washer"},
-        {"Zeta", std::nullopt, std::nullopt},
-        {"O'Brien 1", "5.00", "Écrou M8 à œil, brass"},
-        {"E-1", "6.00", ""},
-    });
+    test_support::WriteProductsFile(dir.File("Products.mdb"),
+                                    {
+                                        {"AB-1234", "12.50", "Hex nut"},
+                                        {"AB12", "1.00", "Brass valve"},
+                                        {"ab12-x", "3.00", "VALVE, BRASS"},
+                                        {"AB12 9", "4.00", "Brass valves"},
+                                        {"AB-12345-X", "1234.00", "Washer"},
+                                        {"Zeta", std::nullopt, std::nullopt},
+                                        {"O'Brien 1", "5.00", "Écrou M8 à œil, brass"},
+                                        {"E-1", "6.00", ""},
+                                    });
     ASSERT_TRUE(harness.Load());
     boxes().clear();
   }
@@ -51,7 +52,9 @@ class WindowSearch : public testing::Test {
     }
     QTest::keyClick(box, Qt::Key_Return);
   }
-  void DescriptionMode() { QTest::mouseClick(harness.Find("optDesc"), Qt::LeftButton, {}, QPoint(5, 8)); }
+  void DescriptionMode() {
+    QTest::mouseClick(harness.Find("optDesc"), Qt::LeftButton, {}, QPoint(5, 8));
+  }
   void PartMode() { QTest::mouseClick(harness.Find("optPart"), Qt::LeftButton, {}, QPoint(5, 8)); }
 
   Rows ListedRows() {
@@ -99,9 +102,9 @@ TEST_F(WindowSearch, PrefixSearchCases) {
     const char* typed;
     std::vector<std::string> parts;
   } cases[] = {
-      {"AB12 ", {"AB12 9"}},                 // a trailing blank is part of the prefix
-      {"ab-", {"AB-1234", "AB-12345-X"}},    // punctuation sorts before letters and digits
-      {"O'Brien", {"O'Brien 1"}},            // a quote matches itself
+      {"AB12 ", {"AB12 9"}},               // a trailing blank is part of the prefix
+      {"ab-", {"AB-1234", "AB-12345-X"}},  // punctuation sorts before letters and digits
+      {"O'Brien", {"O'Brien 1"}},          // a quote matches itself
       {"AB1#", {"AB12", "AB12 9", "ab12-x"}},
       {"[!A]*", {"E-1", "O'Brien 1", "Zeta"}},
   };
@@ -316,7 +319,8 @@ TEST_F(WindowSearch, CtrlASelectsEveryRowAndCtrlCCopiesOnlyWhileCopyIsEnabled) {
   const std::string all = Clipboard();
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4);
   EXPECT_TRUE(all.starts_with("    AB12           1.00    Brass valve\r\n")) << all;
-  EXPECT_NE(all.find("    O'Brien        5.00    Écrou M8 à œil, brass\r\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("    O'Brien        5.00    Écrou M8 à œil, brass\r\n"), std::string::npos)
+      << all;
 
   QGuiApplication::clipboard()->setText("before");
   harness.Find("btnCopy")->setEnabled(false);

@@ -61,7 +61,8 @@ TEST(WindowStartup, TheEmptinessMessageDependsOnlyOnWhetherTheTableHasRows) {
 
 TEST(WindowStartup, StartingOverAnExistingFileChangesNothingInIt) {
   test_support::TempDir dir;
-  test_support::WriteProductsFile(dir.File("Products.mdb"), {{"A", "1.00", "x"}, {"B", "2.00", "y"}});
+  test_support::WriteProductsFile(dir.File("Products.mdb"),
+                                  {{"A", "1.00", "x"}, {"B", "2.00", "y"}});
   const std::string before = ReadBytes(dir.File("Products.mdb"));
   {
     test_support::WindowHarness harness(dir.Path());

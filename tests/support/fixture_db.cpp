@@ -20,7 +20,8 @@ struct Connection {
 
 void Bind(sqlite3_stmt* stmt, int index, const std::optional<std::string>& value) {
   if (value) {
-    sqlite3_bind_text(stmt, index, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, index, value->data(), static_cast<int>(value->size()),
+                      SQLITE_TRANSIENT);
   } else {
     sqlite3_bind_null(stmt, index);
   }

@@ -16,12 +16,24 @@ namespace {
 using toolkit::ControlKind;
 
 toolkit::FormDesign SmallForm() {
-  return toolkit::FormDesign{
-      "frmSmall", "Small", 3000, 3000,
-      {{"txtA", ControlKind::kTextBox, "", "", 0, 0, 1500, 350, 0},
-       {"btnA", ControlKind::kCommandButton, "", "Go", 0, 600, 1200, 375, 1},
-       {"List", ControlKind::kListView, "", "", 0, 1200, 2985, 1500, 2, true, false,
-        {{"One", 1000}, {"Two", 1000}, {"Three", 985}}}}};
+  return toolkit::FormDesign{"frmSmall",
+                             "Small",
+                             3000,
+                             3000,
+                             {{"txtA", ControlKind::kTextBox, "", "", 0, 0, 1500, 350, 0},
+                              {"btnA", ControlKind::kCommandButton, "", "Go", 0, 600, 1200, 375, 1},
+                              {"List",
+                               ControlKind::kListView,
+                               "",
+                               "",
+                               0,
+                               1200,
+                               2985,
+                               1500,
+                               2,
+                               true,
+                               false,
+                               {{"One", 1000}, {"Two", 1000}, {"Three", 985}}}}};
 }
 
 class QtControls : public testing::Test {
@@ -101,8 +113,10 @@ TEST_F(QtControls, SelectedRowsComeBackInListOrderNotClickOrder) {
   list.Items().AddRows(rows);
   auto* view = form.Widget()->findChild<QTableView*>("List");
   auto* selection = view->selectionModel();
-  selection->select(view->model()->index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  selection->select(view->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(view->model()->index(4, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(view->model()->index(1, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
   EXPECT_EQ(list.Items().SelectedIndexes(), (std::vector<long>{2, 5}));
   EXPECT_TRUE(list.Items().Item(5).Selected());
   EXPECT_FALSE(list.Items().Item(3).Selected());

@@ -27,7 +27,8 @@ TEST(Split, EveryBlankSeparatesAndEmptyPiecesAreKept) {
       {"a\tb", {"a\tb"}},  // only the blank separates
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(toolkit::Split(c.text, " "), c.pieces) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(toolkit::Split(c.text, " "), c.pieces) << '"' << c.text << '"';
 }
 
 TEST(Space, GivesBlanksAndRefusesANegativeCount) {

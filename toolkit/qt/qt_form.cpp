@@ -89,7 +89,8 @@ class LineEdit : public QLineEdit {
  protected:
   void keyReleaseEvent(QKeyEvent* event) override {
     QLineEdit::keyReleaseEvent(event);
-    if (!event->isAutoRepeat() && on_key_up) on_key_up(KeyCodeOf(*event), ShiftMaskOf(event->modifiers()));
+    if (!event->isAutoRepeat() && on_key_up)
+      on_key_up(KeyCodeOf(*event), ShiftMaskOf(event->modifiers()));
   }
 };
 
@@ -149,7 +150,8 @@ class QtFrame : public Adapter<Frame, QGroupBox> {
 class QtCommandButton : public FocusAdapter<CommandButton, QPushButton> {
  public:
   QtCommandButton(std::string name, QPushButton* widget) : FocusAdapter(std::move(name), widget) {
-    QObject::connect(widget, &QPushButton::clicked, [this] { Dispatch([this] { Click.Raise(); }); });
+    QObject::connect(widget, &QPushButton::clicked,
+                     [this] { Dispatch([this] { Click.Raise(); }); });
   }
 };
 
@@ -264,9 +266,7 @@ class QtListItems : public ListItems {
     return rows;
   }
 
-  const ListRow& Row(long index) const override {
-    return model_->Rows()[Position(index)];
-  }
+  const ListRow& Row(long index) const override { return model_->Rows()[Position(index)]; }
   void SetRowText(long index, const std::string& text) override {
     model_->SetRowText(Position(index), text);
   }
@@ -284,7 +284,8 @@ class QtListItems : public ListItems {
 
  private:
   std::size_t Position(long index) const {
-    if (index < 1 || index > Count()) throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
+    if (index < 1 || index > Count())
+      throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
     return static_cast<std::size_t>(index - 1);
   }
 
@@ -384,16 +385,14 @@ QtForm::QtForm(const FormDesign& design) : window_(std::make_unique<Window>(*thi
   std::vector<const ControlDesign*> by_tab(design.controls.size());
   std::transform(design.controls.begin(), design.controls.end(), by_tab.begin(),
                  [](const ControlDesign& c) { return &c; });
-  std::stable_sort(by_tab.begin(), by_tab.end(),
-                   [](const ControlDesign* a, const ControlDesign* b) {
-                     return a->tab_index < b->tab_index;
-                   });
+  std::stable_sort(
+      by_tab.begin(), by_tab.end(),
+      [](const ControlDesign* a, const ControlDesign* b) { return a->tab_index < b->tab_index; });
 
   // Frames first, so the controls inside them find their container.
   std::vector<const ControlDesign*> frames_first = by_tab;
-  std::stable_partition(frames_first.begin(), frames_first.end(), [](const ControlDesign* c) {
-    return c->kind == ControlKind::kFrame;
-  });
+  std::stable_partition(frames_first.begin(), frames_first.end(),
+                        [](const ControlDesign* c) { return c->kind == ControlKind::kFrame; });
 
   for (const ControlDesign* c : frames_first) {
     QWidget* parent = window_.get();
