@@ -19,7 +19,14 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# A newcomer's first search should find something: without a price list,
+# `make run` puts a 10,000-part demo catalog beside the program.
 run: build
+	@if [ ! -e $(BUILD_DIR)/Products.mdb ]; then \
+	  echo "No price list yet: importing a 10,000-part demo catalog into $(BUILD_DIR)/Products.mdb"; \
+	  $(BUILD_DIR)/corvanta-demo-catalog 10000 > $(BUILD_DIR)/demo-catalog.csv && \
+	  $(BUILD_DIR)/corvanta-import $(BUILD_DIR)/demo-catalog.csv --into $(BUILD_DIR)/Products.mdb; \
+	fi
 	@scripts/run-app $(BUILD_DIR)/corvanta-search
 
 test: build

@@ -115,6 +115,16 @@ void SqliteStatement::BindText(int index, std::string_view text) {
   if (rc != SQLITE_OK) db_->Fail(rc);
 }
 
+void SqliteStatement::BindNull(int index) {
+  const int rc = sqlite3_bind_null(stmt_, index);
+  if (rc != SQLITE_OK) db_->Fail(rc);
+}
+
+void SqliteStatement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
 bool SqliteStatement::Step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

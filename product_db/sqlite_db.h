@@ -59,6 +59,9 @@ class SqliteStatement {
   ~SqliteStatement();
 
   void BindText(int index, std::string_view text);
+  void BindNull(int index);
+  // Ready to run again with new bindings.
+  void Reset();
   // True when a row is ready; false when the statement is done.
   bool Step();
   int ColumnCount() const;

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+#include "tools/import/price_list_source.h"
+
+namespace {
+
+using price_list::SourceRow;
+
+// What a file gives: each row as "PartNumber|D2I|Price|Description", with
+// <none> for no value, or the error text.
+std::vector<std::string> Read(const std::string& name, const std::string& bytes) {
+  test_support::TempDir dir;
+  test_support::WriteBytes(dir.File(name), bytes);
+  std::vector<std::string> rows;
+  try {
+    auto source = price_list::OpenSource(dir.File(name));
+    SourceRow row;
+    while (source->Next(row)) {
+      const auto show = [](const std::optional<std::string>& v) { return v ? *v : "<none>"; };
+      rows.push_back(show(row.part_number) + "|" + show(row.d2i_reference) + "|" +
+                     show(row.list_price) + "|" + show(row.description) + " @" + row.where);
+    }
+  } catch (const price_list::SourceError& error) {
+    rows.push_back(std::string("error: ") + error.what());
+  }
+  return rows;
+}
+
+using Rows = std::vector<std::string>;
+
+TEST(DelimitedSource, ReadsRfc4180TextInEveryEncodingUsersHave) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    Rows rows;
+  } cases[] = {
+      {"plain",
+       "a.csv",
+       "PartNumber,ListPrice,PartDescription\nAB-1,12.50,Hex nut\n",
+       {"AB-1|<none>|12.50|Hex nut @line 2"}},
+      {"CR LF and no final line break",
+       "a.csv",
+       "PartNumber,ListPrice\r\nAB-1,1.00\r\nAB-2,2.00",
+       {"AB-1|<none>|1.00|<none> @line 2", "AB-2|<none>|2.00|<none> @line 3"}},
+      {"quotes, commas, doubled quotes",
+       "a.csv",
+       "PartNumber,PartDescription\n\"AB,1\",\"Washer 8 mm \"\"flat\"\", zinc\"\n",
+       {"AB,1|<none>|<none>|Washer 8 mm \"flat\", zinc @line 2"}},
+      {"line breaks inside a quoted field",
+       "a.csv",
+       "PartNumber,PartDescription\n\"A\",\"two\nlines\"\nB,x\n",
+       {"A|<none>|<none>|two\nlines @line 2", "B|<none>|<none>|x @line 4"}},
+      {"columns in any order and case, blanks around names",
+       "a.csv",
+       "partdescription , PARTNUMBER,listprice,d2ireference\nNut,N-1,1,R1\n",
+       {"N-1|R1|1|Nut @line 2"}},
+      {"prices and texts kept exactly",
+       "a.csv",
+       "PartNumber,ListPrice,PartDescription\n A ,1,234.00, x \n",
+       {"error: line 2: 4 fields where the header has 3"}},
+      {"quoted price with a comma",
+       "a.csv",
+       "PartNumber,ListPrice\nA,\"1,234.00\"\n",
+       {"A|<none>|1,234.00|<none> @line 2"}},
+      {"an empty price takes the default",
+       "a.csv",
+       "PartNumber,ListPrice,PartDescription\nA,,\n",
+       {"A|<none>|<none>| @line 2"}},
+      {"UTF-8 with a byte-order mark",
+       "a.csv",
+       "\xEF\xBB\xBFPartNumber,PartDescription\nÉ-1,Écrou\n",
+       {"É-1|<none>|<none>|Écrou @line 2"}},
+      {"Windows-1252",
+       "a.csv",
+       "PartNumber,PartDescription\n\xC9-1,\xC9"
+       "crou 5\x80 \x93"
+       "x\x94\n",
+       {"É-1|<none>|<none>|Écrou 5€ “x” @line 2"}},
+      {"TSV by extension",
+       "a.tsv",
+       "PartNumber\tPartDescription\nA,1\tNut, hex\n",
+       {"A,1|<none>|<none>|Nut, hex @line 2"}},
+      {"TSV by its header",
+       "a.txt",
+       "PartNumber\tListPrice\nA\t1.00\n",
+       {"A|<none>|1.00|<none> @line 2"}},
+      {"blank lines are skipped",
+       "a.csv",
+       "PartNumber\n\nA\n\n\nB\n",
+       {"A|<none>|<none>|<none> @line 3", "B|<none>|<none>|<none> @line 6"}},
+      {"header only", "a.csv", "PartNumber,ListPrice\n", {}},
+      {"empty file", "a.csv", "", {"error: the file is empty: it has no header row"}},
+      {"unknown column",
+       "a.csv",
+       "PartNumber,Colour\nA,red\n",
+       {"error: line 1: unknown column 'Colour'; the columns are PartNumber, D2IReference, "
+        "ListPrice and PartDescription"}},
+      {"no part-number column",
+       "a.csv",
+       "ListPrice\n1.00\n",
+       {"error: line 1: there is no PartNumber column"}},
+      {"a column twice",
+       "a.csv",
+       "PartNumber,partnumber\nA,B\n",
+       {"error: line 1: column 'partnumber' appears twice"}},
+      {"a quote never closed",
+       "a.csv",
+       "PartNumber,PartDescription\nA,\"open\nB,x\n",
+       {"error: line 2: a quoted field is never closed"}},
+      {"text after a closing quote",
+       "a.csv",
+       "PartNumber\n\"A\"x\n",
+       {"error: line 2: text after the closing quote of a field"}},
+      {"too few fields",
+       "a.csv",
+       "PartNumber,ListPrice\nA,1\nB\n",
+       {"A|<none>|1|<none> @line 2", "error: line 3: 1 fields where the header has 2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Read(c.name, c.bytes), c.rows) << c.what;
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// corvanta-import as a user runs it: a separate process on real files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/fixture_db.h"
+#include "tests/support/temp_dir.h"
+#include "tools/catalog/demo_catalog.h"
+
+namespace {
+
+using test_support::QueryText;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
+
+struct ToolRun {
+  int status;
+  std::string output;  // standard output and error together
+};
+
+ToolRun Import(const std::string& arguments) {
+  const std::string command = std::string(CORVANTA_IMPORT_EXE) + " " + arguments + " 2>&1";
+  ToolRun run{0, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Rows(const std::string& path) {
+  return QueryText(path,
+                   "SELECT group_concat(PartNumber || '|' || coalesce(D2IReference, '<none>') || "
+                   "'|' || coalesce(ListPrice, '<none>') || '|' || coalesce(PartDescription, "
+                   "'<none>'), char(10)) FROM (SELECT * FROM Product ORDER BY rowid)");
+}
+
+class ImportTool : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::WriteProductsFile(target, {{"OLD-1", "1.00", "The old list"}});
+    before = ReadBytes(target);
+  }
+  bool TargetUntouched() { return ReadBytes(target) == before; }
+  std::vector<std::string> Listing() { return test_support::Listing(dir.Path()); }
+
+  test_support::TempDir dir;
+  std::string target = dir.File("Products.mdb");
+  std::string before;
+};
+
+TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
+  WriteBytes(dir.File("list.csv"),
+             "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");
+  const ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Imported 2 rows (0 skipped) into " + target), std::string::npos)
+      << run.output;
+  EXPECT_EQ(Rows(target), "AB-1|<none>|1,234.00|Hex nut\nAB-2|<none>|0.00|");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "list.csv"}));
+  // The result has the program's own schema.
+  EXPECT_EQ(
+      QueryText(target,
+                "SELECT count(*) FROM sqlite_schema WHERE name IN ('DescIndex', 'PartIndex')"),
+      "2");
+}
+
+TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
+  const std::string expected =
+      "AB-100|D2I-0001|12.50|Hex bolt M8 x 40, zinc\n"
+      "ZX_9%|D2I-0002|1,234.00|Washer 8 mm \"flat\" [pack of 10]; 50% off\n"
+      "ÆØ-7|D2I-0003|0.00|Übergangsstück Ø 12 mm – «test»";
+  for (const char* name : {"product-V2000.mdb", "product-V2007.accdb"}) {
+    const std::string into = dir.File(std::string(name) + ".out");
+    const ToolRun run =
+        Import(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name + " --into " + into);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.output;
+    EXPECT_EQ(Rows(into), expected) << name;
+  }
+}
+
+TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched) {
+  for (const char* name :
+       {"segv-map_find_next-testodbc.jet3.mdb.gz", "unbounded-memory-monitor.jet4.mdb.gz",
+        "unbounded-memory-testodbc.jet3.mdb.gz"}) {
+    const std::string damaged = dir.File("damaged.mdb");
+    ASSERT_EQ(std::system(("gzip -dc '" + std::string(CORVANTA_TEST_DATA) + "/legacy/damaged/" +
+                           name + "' > '" + damaged + "'")
+                              .c_str()),
+              0);
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = Import(damaged + " --into " + target);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << name;
+    EXPECT_EQ(run.status, 1) << name << ": " << run.output;
+    EXPECT_NE(run.output.find("cannot read this file"), std::string::npos)
+        << name << ": " << run.output;
+    EXPECT_NE(run.output.find("is as it was"), std::string::npos) << run.output;
+    EXPECT_TRUE(TargetUntouched()) << name;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "damaged.mdb"}));
+}
+
+TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {
+  WriteBytes(dir.File("list.csv"),
+             "PartNumber,PartDescription\nA,ok\n\"B\",\"two\nlines\"\n,no part\nC," +
+                 std::string(256, 'x') + "\n");
+  ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("line 5: PartNumber is empty."), std::string::npos) << run.output;
+  EXPECT_TRUE(TargetUntouched());
+
+  run = Import(dir.File("list.csv") + " --into " + target + " --skip-bad-rows");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("skipped line 5: PartNumber is empty"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("skipped line 6: PartDescription has 256 characters; at most 255 fit"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Imported 2 rows (2 skipped)"), std::string::npos) << run.output;
+  EXPECT_EQ(Rows(target), "A|<none>|0.00|ok\nB|<none>|0.00|two\nlines");
+}
+
+TEST_F(ImportTool, AMalformedOrMissingSourceLeavesTheTargetAsItWas) {
+  WriteBytes(dir.File("bad.csv"), "PartNumber,Colour\nA,red\n");
+  for (const std::string& source : {dir.File("bad.csv"), dir.File("missing.csv")}) {
+    const ToolRun run = Import(source + " --into " + target);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(TargetUntouched()) << source;
+  }
+  EXPECT_EQ(Import("").status, 2);
+}
+
+TEST_F(ImportTool, AnInterruptedImportLeavesTheTargetByteForByte) {
+  {
+    std::ofstream csv(dir.File("big.csv"), std::ios::binary);
+    demo_catalog::WriteCsv(csv, 400000);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string source = dir.File("big.csv");
+    execl(CORVANTA_IMPORT_EXE, CORVANTA_IMPORT_EXE, source.c_str(), "--into", target.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130) << "the import finished before it was interrupted";
+  EXPECT_TRUE(TargetUntouched());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "big.csv"}));
+}
+
+TEST(DemoCatalog, IsTheSameForTheSameSeedAndImports) {
+  std::ostringstream a;
+  std::ostringstream b;
+  demo_catalog::WriteCsv(a, 2000, 7);
+  demo_catalog::WriteCsv(b, 2000, 7);
+  EXPECT_EQ(a.str(), b.str());
+  test_support::TempDir dir;
+  WriteBytes(dir.File("demo.csv"), a.str());
+  const ToolRun run = Import(dir.File("demo.csv") + " --into " + dir.File("Products.mdb"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(QueryText(dir.File("Products.mdb"), "SELECT count(*) FROM Product"), "2000");
+  // Some accents, some capitals, some repeated part numbers.
+  EXPECT_NE(QueryText(dir.File("Products.mdb"),
+                      "SELECT count(*) FROM Product WHERE PartDescription LIKE '%é%'"),
+            "0");
+  EXPECT_NE(
+      QueryText(dir.File("Products.mdb"),
+                "SELECT count(*) FROM Product WHERE PartDescription = upper(PartDescription)"),
+      "0");
+  EXPECT_NE(QueryText(dir.File("Products.mdb"),
+                      "SELECT count(*) - count(DISTINCT PartNumber) FROM Product"),
+            "0");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace price_list {
+
+// A source file's own fault (a quote that never ends, a field count that does
+// not fit the header...), with the line it was found on.
+class SourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Record {
+  std::vector<std::string> fields;
+  std::size_t line = 0;  // the line the record starts on, from 1
+};
+
+// Records of comma- or tab-separated text, RFC 4180 quoting: a field in
+// double quotes may hold the delimiter, line breaks and doubled quotes.
+//   a,"b, c","say ""hi"""   -> {a} {b, c} {say "hi"}
+//   "two\nlines",x          -> {two\nlines} {x}     (one record, from line 1)
+// Lines end in LF or CR LF; a line that is empty is skipped. A quote inside
+// an unquoted field is kept as it is; text after a closing quote is an error.
+class DelimitedReader {
+ public:
+  DelimitedReader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
+
+  // False at the end of the text. Raises SourceError for malformed quoting.
+  bool Next(Record& record);
+
+  // How far through the text the reader is, 0 to 1.
+  double Progress() const {
+    return text_.empty() ? 1.0 : static_cast<double>(pos_) / static_cast<double>(text_.size());
+  }
+
+ private:
+  std::string_view text_;
+  char delimiter_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+}  // namespace price_list

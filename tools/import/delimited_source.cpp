@@ -1,0 +1,133 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "product_db/text_fold.h"
+#include "tools/import/price_list_source.h"
+#include "tools/import/text_encoding.h"
+
+namespace price_list {
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  if (path == "-") {
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SourceError("cannot open the file");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+char DelimiterFor(const std::string& path, std::string_view text) {
+  const auto ends_with = [&](const char* suffix) {
+    std::string lower(path);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.ends_with(suffix);
+  };
+  if (ends_with(".tsv") || ends_with(".tab")) return '\t';
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  if (first_line.find('\t') != std::string_view::npos &&
+      first_line.find(',') == std::string_view::npos) {
+    return '\t';
+  }
+  return ',';
+}
+
+class DelimitedSource : public PriceListSource {
+ public:
+  explicit DelimitedSource(const std::string& path)
+      : text_(ToUtf8(ReadAll(path))), reader_(text_, DelimiterFor(path, text_)) {
+    Record header;
+    if (!reader_.Next(header)) throw SourceError("the file is empty: it has no header row");
+    columns_.assign(header.fields.size(), -1);
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+      const std::string name = Trimmed(header.fields[i]);
+      const auto known =
+          std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
+                       [&](const char* c) { return product_db::EqualsIgnoringAsciiCase(name, c); });
+      if (known == std::end(kColumnNames)) {
+        throw SourceError("line 1: unknown column '" + name +
+                          "'; the columns are PartNumber, D2IReference, ListPrice and "
+                          "PartDescription");
+      }
+      const int column = static_cast<int>(known - std::begin(kColumnNames));
+      if (std::find(columns_.begin(), columns_.end(), column) != columns_.end()) {
+        throw SourceError("line 1: column '" + name + "' appears twice");
+      }
+      columns_[i] = column;
+    }
+    if (std::find(columns_.begin(), columns_.end(), 0) == columns_.end()) {
+      throw SourceError("line 1: there is no PartNumber column");
+    }
+  }
+
+  bool Next(SourceRow& row) override {
+    Record record;
+    if (!reader_.Next(record)) return false;
+    if (record.fields.size() != columns_.size()) {
+      throw SourceError("line " + std::to_string(record.line) + ": " +
+                        std::to_string(record.fields.size()) + " fields where the header has " +
+                        std::to_string(columns_.size()));
+    }
+    row = SourceRow{};
+    row.where = "line " + std::to_string(record.line);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      std::string& value = record.fields[i];
+      switch (columns_[i]) {
+        case 0:
+          row.part_number = std::move(value);
+          break;
+        case 1:
+          row.d2i_reference = std::move(value);
+          break;
+        case 2:
+          // An empty price is a missing one: it takes the column's default.
+          if (!value.empty()) row.list_price = std::move(value);
+          break;
+        default:
+          row.description = std::move(value);
+      }
+    }
+    return true;
+  }
+
+  double Progress() const override { return reader_.Progress(); }
+
+ private:
+  std::string text_;
+  DelimitedReader reader_;
+  std::vector<int> columns_;  // source column -> index into kColumnNames
+};
+
+}  // namespace
+
+std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path) {
+  return std::make_unique<DelimitedSource>(path);
+}
+
+std::unique_ptr<PriceListSource> OpenSource(const std::string& path) {
+  if (path != "-") {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SourceError("cannot open the file");
+    char head[20] = {};
+    in.read(head, sizeof head);
+    const std::string_view signature(head + 4, 15);
+    if (signature == "Standard Jet DB" || signature == "Standard ACE DB") {
+      return OpenAccessSource(path);
+    }
+  }
+  return OpenDelimitedSource(path);
+}
+
+}  // namespace price_list

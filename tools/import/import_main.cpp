@@ -1,0 +1,138 @@
+// corvanta-import SOURCE [--into PATH] [--skip-bad-rows]
+//
+// Puts a price list into the program's Products.mdb: a CSV or TSV file with
+// a header row, or table Product of an Access file. The old file is replaced
+// only when every row went in.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "toolkit/runtime_error.h"
+#include "tools/import/import_progress.h"
+#include "tools/import/price_list_source.h"
+#include "tools/import/product_writer.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int /*signal*/) { g_interrupted = 1; }
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+int Usage(const char* message) {
+  if (message != nullptr) std::cerr << "corvanta-import: " << message << "\n";
+  std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows]\n"
+               "  SOURCE          a .csv or .tsv file with a header row naming the columns\n"
+               "                  PartNumber, D2IReference, ListPrice, PartDescription\n"
+               "                  (UTF-8 or Windows-1252), or an Access .mdb/.accdb file\n"
+               "                  with table Product; - reads CSV from standard input\n"
+               "  --into PATH     the price list to write (default: Products.mdb beside\n"
+               "                  corvanta-search)\n"
+               "  --skip-bad-rows import the other rows and list the ones left out\n";
+  return kExitUsage;
+}
+
+std::string DefaultTarget() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ((ec ? std::filesystem::path(".") : self.parent_path()) / "Products.mdb").string();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  std::string source_path;
+  std::string target;
+  bool skip_bad_rows = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--into") {
+      if (++i >= argc) return Usage("--into needs a path");
+      target = argv[i];
+    } else if (arg == "--skip-bad-rows") {
+      skip_bad_rows = true;
+    } else if (arg == "-h" || arg == "--help") {
+      Usage(nullptr);
+      return 0;
+    } else if (arg.starts_with("--")) {
+      return Usage(("unknown option " + arg).c_str());
+    } else if (source_path.empty()) {
+      source_path = arg;
+    } else {
+      return Usage("only one SOURCE");
+    }
+  }
+  if (source_path.empty()) return Usage("no SOURCE given");
+  if (target.empty()) target = DefaultTarget();
+
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+
+  const auto unchanged = [&] {
+    std::cerr << "Nothing was imported; " << target << " is as it was.\n";
+  };
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::string> skipped;
+  try {
+    auto source = price_list::OpenSource(source_path);
+    price_list::ProductWriter writer(target);
+    price_list::ImportProgress progress(isatty(STDERR_FILENO) != 0);
+    price_list::SourceRow row;
+    while (source->Next(row)) {
+      if (g_interrupted != 0) {
+        progress.Finish();
+        std::cerr << "corvanta-import: interrupted. ";
+        unchanged();
+        return kExitInterrupted;
+      }
+      if (const auto problem = price_list::RowProblem(row)) {
+        if (!skip_bad_rows) {
+          progress.Finish();
+          std::cerr << "corvanta-import: " << source_path << ", " << row.where << ": " << *problem
+                    << ".\n";
+          unchanged();
+          return kExitFailure;
+        }
+        skipped.push_back(row.where + ": " + *problem);
+        continue;
+      }
+      writer.Add(row);
+      progress.Update(writer.Rows(), source->Progress());
+    }
+    if (g_interrupted != 0) {
+      progress.Finish();
+      std::cerr << "corvanta-import: interrupted. ";
+      unchanged();
+      return kExitInterrupted;
+    }
+    writer.Commit();
+    progress.Finish();
+    for (const std::string& s : skipped) std::cerr << "skipped " << s << "\n";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("Imported %lld rows (%zu skipped) into %s in %.1f s.\n", writer.Rows(),
+                skipped.size(), target.c_str(), seconds);
+    return 0;
+  } catch (const price_list::SourceError& error) {
+    std::cerr << "corvanta-import: " << source_path << ": " << error.what() << ".\n";
+  } catch (const toolkit::RuntimeError& error) {
+    std::cerr << "corvanta-import: " << target << ": " << error.Description() << " (error "
+              << error.Number() << ")\n";
+  } catch (const std::exception& error) {
+    std::cerr << "corvanta-import: " << error.what() << "\n";
+  }
+  unchanged();
+  return kExitFailure;
+}

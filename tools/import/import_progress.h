@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+
+namespace price_list {
+
+// A one-line progress bar on a terminal: rows done, rows per second and the
+// time left. Silent when the output is not a terminal.
+class ImportProgress {
+ public:
+  explicit ImportProgress(bool on_terminal);
+  // `fraction` of the source read, 0 to 1.
+  void Update(long long rows, double fraction);
+  // Clears the bar's line.
+  void Finish();
+
+ private:
+  bool on_terminal_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point last_drawn_;
+};
+
+}  // namespace price_list

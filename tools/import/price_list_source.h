@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/import/delimited_reader.h"
+
+namespace price_list {
+
+// One product as a source gives it. No value (NULL in an Access file, an
+// empty price field in a CSV file) is nullopt.
+struct SourceRow {
+  std::optional<std::string> part_number;
+  std::optional<std::string> d2i_reference;
+  std::optional<std::string> list_price;
+  std::optional<std::string> description;
+  std::string where;  // "line 17" or "record 5": where to look in the source
+};
+
+class PriceListSource {
+ public:
+  virtual ~PriceListSource() = default;
+  // False after the last row. Raises SourceError when the source is damaged.
+  virtual bool Next(SourceRow& row) = 0;
+  // How far through the source the reading is, 0 to 1.
+  virtual double Progress() const = 0;
+};
+
+// The column names a source may use, matched ignoring case.
+inline constexpr const char* kColumnNames[] = {"PartNumber", "D2IReference", "ListPrice",
+                                               "PartDescription"};
+
+// A CSV or TSV text (already read in full; "-" for standard input).
+std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path);
+// Table Product of an Access (Jet 3, Jet 4 or ACE) file, read in a child
+// process with a memory and a time limit: a damaged file that crashes or
+// floods the reader ends as a SourceError, never as a crash of the caller.
+std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
+// Either of the above, by the file's first bytes.
+std::unique_ptr<PriceListSource> OpenSource(const std::string& path);
+
+}  // namespace price_list

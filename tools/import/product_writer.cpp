@@ -1,0 +1,122 @@
+#include "tools/import/product_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "product_db/create_db.h"
+#include "product_db/text_fold.h"
+#include "toolkit/runtime_error.h"
+
+namespace price_list {
+
+namespace {
+
+struct ColumnRule {
+  const char* name;
+  std::size_t max_characters;
+};
+constexpr ColumnRule kRules[] = {
+    {"PartNumber", 40}, {"D2IReference", 30}, {"ListPrice", 12}, {"PartDescription", 255}};
+
+void SyncPath(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::optional<std::string> RowProblem(const SourceRow& row) {
+  if (!row.part_number || row.part_number->empty()) return "PartNumber is empty";
+  const std::optional<std::string>* fields[] = {&row.part_number, &row.d2i_reference,
+                                                &row.list_price, &row.description};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!*fields[i]) continue;
+    const std::size_t characters = product_db::CountCharacters(**fields[i]);
+    if (characters > kRules[i].max_characters) {
+      return std::string(kRules[i].name) + " has " + std::to_string(characters) +
+             " characters; at most " + std::to_string(kRules[i].max_characters) + " fit";
+    }
+  }
+  return std::nullopt;
+}
+
+ProductWriter::ProductWriter(std::string target) : target_(std::move(target)) {
+  const std::filesystem::path path(target_);
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  // A name of our own beside the target: the final rename stays on one file system.
+  for (int attempt = 0;; ++attempt) {
+    temporary_ = (folder / ("." + path.filename().string() + ".import-" +
+                            std::to_string(::getpid()) + "-" + std::to_string(attempt)))
+                     .string();
+    try {
+      product_db::CreateEmptyProductsFile(temporary_);
+      break;
+    } catch (const toolkit::RuntimeError& error) {
+      if (error.Number() != 3204 || attempt > 100) throw;  // 3204: that name is taken
+    }
+  }
+  try {
+    db_ = product_db::SqliteDatabase::OpenForWriting(temporary_);
+    // The file is thrown away on any failure, so no rollback journal is needed.
+    db_->Execute(
+        "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072; "
+        "BEGIN;");
+    insert_ = db_->Prepare(
+        "INSERT INTO Product (PartNumber, D2IReference, ListPrice, PartDescription) "
+        "VALUES (?1, ?2, ?3, ?4)");
+    // A row without a price leaves ListPrice out, so the column's default applies.
+    insert_default_price_ = db_->Prepare(
+        "INSERT INTO Product (PartNumber, D2IReference, PartDescription) VALUES (?1, ?2, ?4)");
+  } catch (...) {
+    std::remove(temporary_.c_str());
+    throw;
+  }
+}
+
+ProductWriter::~ProductWriter() {
+  if (committed_) return;
+  insert_.reset();
+  insert_default_price_.reset();
+  db_.reset();
+  std::remove(temporary_.c_str());
+}
+
+void ProductWriter::Add(const SourceRow& row) {
+  const std::optional<std::string>* fields[] = {&row.part_number, &row.d2i_reference,
+                                                &row.list_price, &row.description};
+  product_db::SqliteStatement& insert = row.list_price ? *insert_ : *insert_default_price_;
+  for (int i = 0; i < 4; ++i) {
+    if (i == 2 && !row.list_price) continue;
+    if (*fields[i]) {
+      insert.BindText(i + 1, **fields[i]);
+    } else {
+      insert.BindNull(i + 1);
+    }
+  }
+  insert.Step();
+  insert.Reset();
+  ++rows_;
+}
+
+void ProductWriter::Commit() {
+  insert_.reset();
+  insert_default_price_.reset();
+  db_->Execute("COMMIT;");
+  db_->Close();
+  db_.reset();
+  SyncPath(temporary_, O_RDONLY);
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    throw toolkit::RuntimeError(3043,
+                                "Cannot put the new price list in place at '" + target_ + "'.");
+  }
+  committed_ = true;
+  const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
+  SyncPath(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+}
+
+}  // namespace price_list

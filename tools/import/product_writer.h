@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "product_db/sqlite_db.h"
+#include "tools/import/price_list_source.h"
+
+namespace price_list {
+
+// What is wrong with a row for the schema of table Product, naming the
+// field: no part number, or a text longer than its column holds (counted in
+// characters). nullopt for a good row.
+std::optional<std::string> RowProblem(const SourceRow& row);
+
+// Writes a new price-list file beside `target` and puts it in place only on
+// Commit: until then, and after any failure, the file at `target` is exactly
+// as it was. The new file has the schema CreateProductsDB gives.
+class ProductWriter {
+ public:
+  explicit ProductWriter(std::string target);
+  ~ProductWriter();  // removes the unfinished file unless committed
+  ProductWriter(const ProductWriter&) = delete;
+  ProductWriter& operator=(const ProductWriter&) = delete;
+
+  // The row must have no RowProblem.
+  void Add(const SourceRow& row);
+  // Finishes the file, syncs it and renames it over `target`.
+  void Commit();
+  long long Rows() const { return rows_; }
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  std::optional<product_db::SqliteDatabase> db_;
+  std::optional<product_db::SqliteStatement> insert_;
+  std::optional<product_db::SqliteStatement> insert_default_price_;
+  long long rows_ = 0;
+  bool committed_ = false;
+};
+
+}  // namespace price_list
