@@ -1,11 +1,18 @@
 #include "product_db/engine.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <numeric>
 
 #include "product_db/engine_errors.h"
 #include "product_db/like_pattern.h"
+#include "product_db/product_index.h"
 #include "product_db/select_statement.h"
 #include "product_db/text_fold.h"
 
@@ -13,8 +20,8 @@ namespace product_db {
 
 namespace {
 
-// Names of tables and fields ignore case.
-bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
+constexpr const char* kProductTable = "Product";
+constexpr const char* kOrderColumn = "PartNumber";
 
 // `text` between `quote`s, each quote inside doubled: "Product" or 'O''Brien'.
 std::string Quoted(std::string_view text, char quote) {
@@ -36,95 +43,131 @@ std::string ResolveTable(const SqliteDatabase& db, const std::string& table) {
   return std::string(lookup.ColumnText(0).value_or(""));
 }
 
+long long DataVersion(const SqliteDatabase& db) {
+  SqliteStatement version = db.Prepare("PRAGMA data_version");
+  version.Step();
+  return version.ColumnInt(0);
+}
+
+struct CompiledCondition {
+  std::size_t column;
+  LikePattern pattern;
+};
+
+std::optional<std::size_t> ColumnOf(const std::vector<std::string>& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(columns[i], name)) return i;
+  }
+  return std::nullopt;
+}
+
+// The statement's conditions against the table's columns: unknown names are
+// parameters without values (3061), malformed patterns 3075. The same test
+// twice (a description of repeated or empty words) is kept once.
+std::vector<CompiledCondition> Compile(const SelectStatement& statement,
+                                       const std::vector<std::string>& columns) {
+  std::vector<std::string> unknown;
+  const auto note_unknown = [&](const std::string& name) {
+    if (!ColumnOf(unknown, name)) unknown.push_back(name);
+  };
+  std::vector<CompiledCondition> compiled;
+  std::vector<const LikeCondition*> seen;
+  for (const LikeCondition& condition : statement.conditions) {
+    const std::optional<std::size_t> column = ColumnOf(columns, condition.field);
+    if (!column) {
+      note_unknown(condition.field);
+      continue;
+    }
+    const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const LikeCondition* s) {
+      return EqualsIgnoringAsciiCase(s->field, condition.field) && s->pattern == condition.pattern;
+    });
+    if (repeated) continue;
+    seen.push_back(&condition);
+    try {
+      compiled.push_back({*column, LikePattern(condition.pattern)});
+    } catch (const PatternError&) {
+      throw EngineError(kErrInvalidPattern, condition.field + " LIKE " + Quoted(condition.pattern, '\''));
+    }
+  }
+  if (statement.order_by && !ColumnOf(columns, *statement.order_by)) note_unknown(*statement.order_by);
+  if (!unknown.empty()) throw EngineError(kErrTooFewParameters, std::to_string(unknown.size()));
+  return compiled;
+}
+
+// Rows read through SQLite and kept: the general path, for any table and order.
+class StoredRows : public RecordSnapshot {
+ public:
+  explicit StoredRows(std::vector<std::string> columns) : columns_(std::move(columns)) {}
+
+  void AddRow(const SqliteStatement& source) {
+    for (std::size_t c = 0; c < columns_.size(); ++c) cells_.Add(source.ColumnText(static_cast<int>(c)));
+  }
+
+  // Rows without a value first, then by folded text; ties keep their order.
+  void SortBy(std::size_t column) {
+    const std::size_t rows = RowsRead();
+    std::vector<std::optional<std::string>> keys(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::optional<std::string_view> value = cells_.Get(r * columns_.size() + column);
+      if (value) keys[r] = FoldCase(*value);
+    }
+    order_.resize(rows);
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    sorted_ = true;
+  }
+
+  std::size_t RowsRead() const { return columns_.empty() ? 0 : cells_.Size() / columns_.size(); }
+  std::size_t Count() const override { return RowsRead(); }
+  const std::vector<std::string>& Columns() const override { return columns_; }
+  std::optional<std::string_view> Cell(std::size_t row, std::size_t column) const override {
+    return cells_.Get((sorted_ ? order_[row] : row) * columns_.size() + column);
+  }
+
+ private:
+  std::vector<std::string> columns_;
+  CellStore cells_;
+  std::vector<std::size_t> order_;
+  bool sorted_ = false;
+};
+
 }  // namespace
 
 // ---- Recordset ------------------------------------------------------------------
 
 struct Recordset::Impl {
-  struct Condition {
-    std::size_t column;
-    LikePattern pattern;
-  };
+  // An unordered statement reads its rows as it goes: opening one reads only
+  // as far as the first row that meets the conditions.
+  std::optional<SqliteStatement> source;
+  std::vector<CompiledCondition> conditions;
+  std::shared_ptr<StoredRows> read_so_far;
 
-  std::vector<std::string> columns;
-  std::vector<Condition> conditions;
-  std::optional<SqliteStatement> source;  // rows not read yet; reset once all are read
-  std::optional<std::size_t> order_column;
+  std::shared_ptr<const RecordSnapshot> rows;
+  std::size_t position = 0;
   bool closed = false;
 
-  // The rows read, cell after cell: cell i is arena[ends[i-1], ends[i]).
-  std::string arena;
-  std::vector<std::size_t> ends;
-  std::vector<bool> nulls;
-  // Ordered record sets: the rows in the statement's order.
-  std::vector<std::size_t> order;
-  std::size_t position = 0;
-
-  std::size_t RowsRead() const { return columns.empty() ? 0 : ends.size() / columns.size(); }
-  std::size_t Rows() const { return order_column ? order.size() : RowsRead(); }
-
-  std::optional<std::string_view> Cell(std::size_t row, std::size_t column) const {
-    const std::size_t i = row * columns.size() + column;
-    if (nulls[i]) return std::nullopt;
-    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(arena).substr(begin, ends[i] - begin);
-  }
-
-  bool RowMatches(std::vector<std::optional<std::string>>& folded) const {
-    std::fill(folded.begin(), folded.end(), std::nullopt);
-    for (const Condition& condition : conditions) {
-      const std::optional<std::string_view> value =
-          source->ColumnText(static_cast<int>(condition.column));
+  bool SourceRowMeets() const {
+    std::string folded;
+    for (const CompiledCondition& condition : conditions) {
+      const std::optional<std::string_view> value = source->ColumnText(static_cast<int>(condition.column));
       if (!value) return false;  // no value matches no pattern
-      std::optional<std::string>& fold = folded[condition.column];
-      if (!fold) fold = FoldCase(*value);
-      if (!condition.pattern.Matches(*fold)) return false;
+      folded = FoldCase(*value);
+      if (!condition.pattern.Matches(folded)) return false;
     }
     return true;
   }
 
-  // Reads source rows until one matches and is stored; false once all are read.
+  // Reads on until one more row is kept; false once the statement is done.
   bool FetchOne() {
     if (!source) return false;
-    std::vector<std::optional<std::string>> folded(columns.size());
     while (source->Step()) {
-      if (!RowMatches(folded)) continue;
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        const std::optional<std::string_view> value = source->ColumnText(static_cast<int>(c));
-        if (value) arena.append(*value);
-        ends.push_back(arena.size());
-        nulls.push_back(!value.has_value());
-      }
+      if (!SourceRowMeets()) continue;
+      read_so_far->AddRow(*source);
       return true;
     }
     source.reset();
     return false;
-  }
-
-  void FetchAllAndSort() {
-    while (FetchOne()) {
-    }
-    const std::size_t rows = RowsRead();
-    std::string keys;
-    std::vector<std::size_t> key_ends(rows);
-    std::vector<bool> key_null(rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::optional<std::string_view> value = Cell(r, *order_column);
-      if (value) keys += FoldCase(*value);
-      key_ends[r] = keys.size();
-      key_null[r] = !value.has_value();
-    }
-    const auto key = [&](std::size_t r) {
-      const std::size_t begin = r == 0 ? 0 : key_ends[r - 1];
-      return std::string_view(keys).substr(begin, key_ends[r] - begin);
-    };
-    order.resize(rows);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // Rows without a value come first; ties keep the table's order.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      if (key_null[a] != key_null[b]) return static_cast<bool>(key_null[a]);
-      return key(a) < key(b);
-    });
   }
 
   void CheckOpen() const {
@@ -132,8 +175,8 @@ struct Recordset::Impl {
   }
 
   bool AtEnd() {
-    if (position < Rows()) return false;
-    return order_column || !FetchOne();
+    if (position < rows->Count()) return false;
+    return !FetchOne();
   }
 };
 
@@ -142,7 +185,7 @@ Recordset::~Recordset() = default;
 
 long Recordset::RecordCount() const {
   impl_->CheckOpen();
-  return static_cast<long>(impl_->Rows());
+  return static_cast<long>(impl_->rows->Count());
 }
 
 void Recordset::MoveFirst() {
@@ -164,12 +207,17 @@ bool Recordset::Eof() const {
 
 std::optional<std::string_view> Recordset::Field(std::string_view name) const {
   impl_->CheckOpen();
-  const auto column = std::find_if(impl_->columns.begin(), impl_->columns.end(),
-                                   [name](const std::string& c) { return SameName(c, name); });
-  if (column == impl_->columns.end()) throw EngineError(kErrItemNotFound);
+  const std::optional<std::size_t> column = impl_->rows->ColumnIndex(name);
+  if (!column) throw EngineError(kErrItemNotFound);
   if (impl_->AtEnd()) throw EngineError(kErrNoCurrentRecord);
-  const std::size_t row = impl_->order_column ? impl_->order[impl_->position] : impl_->position;
-  return impl_->Cell(row, static_cast<std::size_t>(column - impl_->columns.begin()));
+  return impl_->rows->Cell(impl_->position, *column);
+}
+
+std::shared_ptr<const RecordSnapshot> Recordset::Snapshot() {
+  impl_->CheckOpen();
+  while (impl_->FetchOne()) {
+  }
+  return impl_->rows;
 }
 
 void Recordset::Close() {
@@ -178,65 +226,94 @@ void Recordset::Close() {
   impl_->closed = true;
 }
 
+// ---- the in-memory index of table Product -----------------------------------------
+
+// Built in the background from the moment the file is opened, with a
+// connection of its own; rebuilt when another program has changed the file
+// since (SQLite's data_version tells). A search that needs it before it is
+// ready waits for it.
+struct Database::Index {
+  std::shared_ptr<const ProductIndex> ready;
+  long long ready_version = -1;
+  std::future<std::shared_ptr<const ProductIndex>> pending;
+  long long pending_version = -1;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+
+  void Start(const std::string& path, long long version) {
+    struct stat opened {};
+    const bool known = ::stat(path.c_str(), &opened) == 0;
+    pending_version = version;
+    pending = std::async(std::launch::async, [path, opened, known, cancel = cancel]()
+                                                 -> std::shared_ptr<const ProductIndex> {
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+      try {
+        SqliteDatabase db = SqliteDatabase::OpenReadOnly(path);
+        struct stat now {};
+        // Another file put at the path since: not the one the window reads.
+        if (!known || ::stat(path.c_str(), &now) != 0 || now.st_ino != opened.st_ino ||
+            now.st_dev != opened.st_dev) {
+          return nullptr;
+        }
+        return ProductIndex::Build(db, ResolveTable(db, kProductTable), cancel.get());
+      } catch (...) {
+        return nullptr;  // the search will read the file itself and report what is wrong
+      }
+    });
+  }
+
+  void Stop() {
+    cancel->store(true);
+    if (pending.valid()) pending.wait();
+  }
+
+  std::shared_ptr<const ProductIndex> For(const SqliteDatabase& db, const std::string& table) {
+    const long long version = DataVersion(db);
+    if (pending.valid()) {
+      ready = pending.get();
+      ready_version = pending_version;
+    }
+    if (ready && ready_version == version) return ready;
+    ready = ProductIndex::Build(db, table);
+    ready_version = version;
+    return ready;
+  }
+};
+
 // ---- Database -------------------------------------------------------------------
 
-Database::~Database() = default;
+Database::Database(SqliteDatabase db) : db_(std::move(db)), index_(std::make_unique<Index>()) {}
+
+Database::~Database() { index_->Stop(); }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int type) {
   if (!db_.IsOpen()) throw EngineError(kErrObjectClosed);
   if (type != kDbOpenSnapshot) throw toolkit::RuntimeError(3001, "Invalid argument.");
   const SelectStatement statement = ParseSelect(sql);
-
-  auto impl = std::make_unique<Recordset::Impl>();
   const std::string table = ResolveTable(db_, statement.table);
+  auto impl = std::make_unique<Recordset::Impl>();
+
+  // The window's searches: table Product in part-number order, from memory.
+  if (statement.order_by && EqualsIgnoringAsciiCase(*statement.order_by, kOrderColumn) &&
+      EqualsIgnoringAsciiCase(table, kProductTable)) {
+    if (std::shared_ptr<const ProductIndex> index = index_->For(db_, table)) {
+      const std::vector<CompiledCondition> compiled = Compile(statement, index->Columns());
+      std::vector<ProductIndex::Condition> conditions;
+      for (const CompiledCondition& c : compiled) conditions.push_back({c.column, &c.pattern});
+      impl->rows = std::make_shared<IndexedRows>(index, index->Search(conditions));
+      return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
+    }
+  }
+
   impl->source.emplace(db_.Prepare("SELECT * FROM " + Quoted(table, '"')));
-  for (int c = 0; c < impl->source->ColumnCount(); ++c) {
-    impl->columns.push_back(impl->source->ColumnName(c));
-  }
-
-  // Names the table does not have are parameters without values.
-  const auto column_of = [&](const std::string& name) -> std::optional<std::size_t> {
-    const auto it = std::find_if(impl->columns.begin(), impl->columns.end(),
-                                 [&](const std::string& c) { return SameName(c, name); });
-    if (it == impl->columns.end()) return std::nullopt;
-    return static_cast<std::size_t>(it - impl->columns.begin());
-  };
-  std::vector<std::string> unknown;
-  const auto note_unknown = [&](const std::string& name) {
-    if (std::none_of(unknown.begin(), unknown.end(),
-                     [&](const std::string& u) { return SameName(u, name); })) {
-      unknown.push_back(name);
-    }
-  };
-
-  std::vector<const LikeCondition*> seen;
-  for (const LikeCondition& condition : statement.conditions) {
-    const std::optional<std::size_t> column = column_of(condition.field);
-    if (!column) {
-      note_unknown(condition.field);
-      continue;
-    }
-    // The same test twice (a description of repeated or empty words) is tested once.
-    const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const LikeCondition* s) {
-      return SameName(s->field, condition.field) && s->pattern == condition.pattern;
-    });
-    if (repeated) continue;
-    seen.push_back(&condition);
-    try {
-      impl->conditions.push_back({*column, LikePattern(condition.pattern)});
-    } catch (const PatternError&) {
-      throw EngineError(kErrInvalidPattern,
-                        condition.field + " LIKE " + Quoted(condition.pattern, '\''));
-    }
-  }
+  std::vector<std::string> columns;
+  for (int c = 0; c < impl->source->ColumnCount(); ++c) columns.push_back(impl->source->ColumnName(c));
+  impl->conditions = Compile(statement, columns);
+  impl->read_so_far = std::make_shared<StoredRows>(columns);
+  impl->rows = impl->read_so_far;
   if (statement.order_by) {
-    impl->order_column = column_of(*statement.order_by);
-    if (!impl->order_column) note_unknown(*statement.order_by);
-  }
-  if (!unknown.empty()) throw EngineError(kErrTooFewParameters, std::to_string(unknown.size()));
-
-  if (impl->order_column) {
-    impl->FetchAllAndSort();
+    while (impl->FetchOne()) {
+    }
+    impl->read_so_far->SortBy(*ColumnOf(columns, *statement.order_by));
   } else {
     impl->FetchOne();
   }
@@ -245,6 +322,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
 
 void Database::Close() {
   if (!db_.IsOpen()) throw EngineError(kErrObjectClosed);
+  index_->Stop();
   db_.Close();
 }
 
@@ -255,7 +333,9 @@ std::unique_ptr<Database> DBEngineObject::OpenDatabase(const std::string& path, 
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) throw EngineError(kErrFileNotFound, path);
   if (!std::filesystem::is_regular_file(status)) throw EngineError(kErrNoPermission, path);
-  return std::unique_ptr<Database>(new Database(SqliteDatabase::OpenReadOnly(path)));
+  std::unique_ptr<Database> db(new Database(SqliteDatabase::OpenReadOnly(path)));
+  db->index_->Start(path, DataVersion(db->db_));
+  return db;
 }
 
 DBEngineObject& DBEngine() {

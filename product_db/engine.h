@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "product_db/record_snapshot.h"
 #include "product_db/sqlite_db.h"
 
 // The database engine the window works with: open a file, open a read-only
@@ -34,11 +35,14 @@ class Recordset {
   // Fields(name).Value of the current row: nullopt when it holds no value.
   // The name ignores case. The text stays valid while the record set is open.
   std::optional<std::string_view> Field(std::string_view name) const;
+  // All the rows, to be shown without copying them; valid after Close too.
+  std::shared_ptr<const RecordSnapshot> Snapshot();
   void Close();
+
+  struct Impl;
 
  private:
   friend class Database;
-  struct Impl;
   explicit Recordset(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
@@ -56,16 +60,21 @@ class Database {
   bool IsOpen() const { return db_.IsOpen(); }
   const std::string& Path() const { return db_.Path(); }
 
+  struct Index;
+
  private:
   friend class DBEngineObject;
-  explicit Database(SqliteDatabase db) : db_(std::move(db)) {}
+  explicit Database(SqliteDatabase db);
   SqliteDatabase db_;
+  std::unique_ptr<Index> index_;
 };
 
 class DBEngineObject {
  public:
   // OpenDatabase(path, options): the file is always opened read-only and
   // shared; the program never writes it. `options` is accepted as given.
+  // The table Product is read into memory for searching in the background,
+  // at a low priority: opening does not wait for it.
   std::unique_ptr<Database> OpenDatabase(const std::string& path, long options = 0);
 };
 

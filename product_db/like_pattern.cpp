@@ -74,7 +74,16 @@ LikePattern::LikePattern(std::string_view pattern) {
   ChooseShape();
 }
 
+std::optional<std::string_view> LikePattern::RequiredLiteral() const {
+  if (shape_ == Shape::kGeneral) return std::nullopt;
+  return std::string_view(literal_);
+}
+
 void LikePattern::ChooseShape() {
+  for (const Token& token : tokens_) {
+    if (token.kind != TokenKind::kChar || IsInvalidByte(token.c)) break;
+    AppendUtf8(leading_literal_, token.c);
+  }
   const auto is_star = [](const Token& t) { return t.kind == TokenKind::kStar; };
   const bool leading_star = !tokens_.empty() && is_star(tokens_.front());
   const bool trailing_star = tokens_.size() > (leading_star ? 1U : 0U) && is_star(tokens_.back());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,14 @@ class LikePattern {
   // True when every value, the empty text included, matches ('*', '**', ...).
   bool MatchesEverything() const { return shape_ == Shape::kContains && literal_.empty(); }
 
+  // Folded text every matching value contains ('*brass*', 'brass*', ...), for
+  // a search that looks for it first; nullopt when the pattern has no such
+  // plain literal.
+  std::optional<std::string_view> RequiredLiteral() const;
+  // The folded literal every matching value starts with ('AB12*' -> "ab12",
+  // 'AB?2*' -> "ab", '*x' -> "").
+  const std::string& LeadingLiteral() const { return leading_literal_; }
+
  private:
   enum class TokenKind { kStar, kAny, kDigit, kChar, kClass };
   struct Range {
@@ -61,6 +70,7 @@ class LikePattern {
   std::vector<Token> tokens_;
   Shape shape_ = Shape::kGeneral;
   std::string literal_;  // the folded literal of the fast shapes
+  std::string leading_literal_;
 };
 
 }  // namespace product_db

@@ -31,6 +31,10 @@ void Bind(sqlite3_stmt* stmt, int index, const std::optional<std::string>& value
 
 void WriteProductsFile(const std::string& path, const std::vector<ProductRow>& rows) {
   product_db::CreateEmptyProductsFile(path);
+  InsertRows(path, rows);
+}
+
+void InsertRows(const std::string& path, const std::vector<ProductRow>& rows) {
   Connection c(path);
   sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;

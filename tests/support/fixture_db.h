@@ -16,6 +16,8 @@ struct ProductRow {
 
 // Creates `path` with the product schema and the rows, in this order.
 void WriteProductsFile(const std::string& path, const std::vector<ProductRow>& rows);
+// Appends rows to table Product of an existing file.
+void InsertRows(const std::string& path, const std::vector<ProductRow>& rows);
 
 // Runs SQL on a file with the plain SQLite API; returns the error message, or
 // "" when it succeeded.

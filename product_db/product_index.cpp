@@ -1,0 +1,211 @@
+#include "product_db/product_index.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "product_db/engine_errors.h"
+#include "product_db/text_fold.h"
+
+namespace product_db {
+
+namespace {
+
+constexpr std::size_t kCancelCheckEvery = 4096;
+
+// The first eight bytes of a key as a number: most comparisons end there.
+std::uint64_t KeyPrefix(std::string_view key) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8U) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+  }
+  return prefix;
+}
+
+}  // namespace
+
+std::optional<std::size_t> RecordSnapshot::ColumnIndex(std::string_view name) const {
+  const std::vector<std::string>& columns = Columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(columns[i], name)) return i;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db,
+                                                        const std::string& table,
+                                                        const std::atomic<bool>* cancel) {
+  std::string quoted = "\"";
+  for (const char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  SqliteStatement select = db.Prepare("SELECT * FROM " + quoted + "\"");
+
+  std::shared_ptr<ProductIndex> index(new ProductIndex());
+  for (int c = 0; c < select.ColumnCount(); ++c) index->columns_.push_back(select.ColumnName(c));
+  const auto column_named = [&](const char* name) -> std::optional<std::size_t> {
+    for (std::size_t c = 0; c < index->columns_.size(); ++c) {
+      if (EqualsIgnoringAsciiCase(index->columns_[c], name)) return c;
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> part = column_named("PartNumber");
+  if (!part) return nullptr;
+  index->part_column_ = *part;
+  index->description_column_ = column_named("PartDescription");
+  const std::size_t width = index->columns_.size();
+
+  // Read the table in its own order, folding the part numbers for the sort.
+  CellStore read;
+  std::string keys;
+  std::vector<std::size_t> key_ends;
+  std::vector<bool> has_part;
+  std::size_t rows = 0;
+  while (select.Step()) {
+    if (cancel != nullptr && rows % kCancelCheckEvery == 0 && cancel->load()) return nullptr;
+    for (std::size_t c = 0; c < width; ++c) read.Add(select.ColumnText(static_cast<int>(c)));
+    const std::optional<std::string_view> value = read.Get(rows * width + *part);
+    if (value) keys += FoldCase(*value);
+    key_ends.push_back(keys.size());
+    has_part.push_back(value.has_value());
+    ++rows;
+  }
+  if (rows > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+  const auto key = [&](std::size_t r) {
+    const std::size_t begin = r == 0 ? 0 : key_ends[r - 1];
+    return std::string_view(keys).substr(begin, key_ends[r] - begin);
+  };
+
+  // Sort once: rows without a part number first, then by folded part number,
+  // ties in table order.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    order[r] = {has_part[r] ? KeyPrefix(key(r)) : 0, static_cast<std::uint32_t>(r)};
+  }
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (has_part[a.second] != has_part[b.second]) return !has_part[a.second];
+    if (a.first != b.first) return a.first < b.first;
+    const int by_key = key(a.second).compare(key(b.second));
+    if (by_key != 0) return by_key < 0;
+    return a.second < b.second;
+  });
+  if (cancel != nullptr && cancel->load()) return nullptr;
+
+  // The folded texts are laid out in that order; the values stay where they
+  // were read, reached through the order.
+  index->rows_ = rows;
+  index->table_row_.reserve(rows);
+  index->part_starts_.reserve(rows + 1);
+  index->description_starts_.reserve(rows + 1);
+  index->parts_.reserve(keys.size());
+  for (const auto& [prefix, r] : order) {
+    if (!has_part[r]) ++index->rows_without_part_;
+    index->table_row_.push_back(r);
+    index->part_starts_.push_back(index->parts_.size());
+    index->parts_ += key(r);
+    index->description_starts_.push_back(index->descriptions_.size());
+    if (index->description_column_) {
+      const std::optional<std::string_view> description = read.Get(r * width + *index->description_column_);
+      if (description) index->descriptions_ += FoldCase(*description);
+    }
+    index->descriptions_.push_back('\0');
+  }
+  index->part_starts_.push_back(index->parts_.size());
+  index->description_starts_.push_back(index->descriptions_.size());
+  index->cells_ = std::move(read);
+  return index;
+}
+
+std::string_view ProductIndex::FoldedPart(std::size_t row) const {
+  return std::string_view(parts_).substr(part_starts_[row], part_starts_[row + 1] - part_starts_[row]);
+}
+
+std::string_view ProductIndex::FoldedDescription(std::size_t row) const {
+  const std::size_t begin = description_starts_[row];
+  return std::string_view(descriptions_).substr(begin, description_starts_[row + 1] - 1 - begin);
+}
+
+std::optional<std::string_view> ProductIndex::Folded(std::size_t row, std::size_t column,
+                                                     std::string& scratch) const {
+  const std::optional<std::string_view> value = Cell(row, column);
+  if (!value) return std::nullopt;
+  if (column == part_column_) return FoldedPart(row);
+  if (column == description_column_) return FoldedDescription(row);
+  scratch = FoldCase(*value);
+  return std::string_view(scratch);
+}
+
+bool ProductIndex::Meets(std::size_t row, const std::vector<Condition>& conditions,
+                         std::string& scratch) const {
+  for (const Condition& condition : conditions) {
+    const std::optional<std::string_view> folded = Folded(row, condition.column, scratch);
+    if (!folded || !condition.pattern->Matches(*folded)) return false;
+  }
+  return true;
+}
+
+std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& conditions) const {
+  // The part-number condition with the longest leading literal narrows the
+  // rows to one run; failing that, the description condition with the longest
+  // literal is looked for in the description buffer.
+  std::string_view prefix;
+  std::string_view needle;
+  for (const Condition& condition : conditions) {
+    if (condition.column == part_column_ &&
+        condition.pattern->LeadingLiteral().size() > prefix.size()) {
+      prefix = condition.pattern->LeadingLiteral();
+    }
+    const std::optional<std::string_view> literal = condition.pattern->RequiredLiteral();
+    if (condition.column == description_column_ && literal && literal->size() > needle.size()) {
+      needle = *literal;
+    }
+  }
+
+  std::vector<std::uint32_t> found;
+  std::string scratch;
+  const auto check = [&](std::size_t row) {
+    if (Meets(row, conditions, scratch)) found.push_back(static_cast<std::uint32_t>(row));
+  };
+
+  if (!prefix.empty()) {
+    std::size_t low = rows_without_part_;
+    std::size_t high = rows_;
+    while (low < high) {  // the first row whose folded part number is not below the prefix
+      const std::size_t mid = low + (high - low) / 2;
+      if (FoldedPart(mid) < prefix) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row) check(row);
+  } else if (!needle.empty()) {
+    const char* const text = descriptions_.data();
+    const std::size_t size = descriptions_.size();
+    std::size_t from = 0;
+    while (from < size) {
+      const void* hit = memmem(text + from, size - from, needle.data(), needle.size());
+      if (hit == nullptr) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+      const std::size_t row = static_cast<std::size_t>(
+          std::upper_bound(description_starts_.begin(), description_starts_.end(), at) -
+          description_starts_.begin() - 1);
+      const std::size_t row_end = description_starts_[row + 1] - 1;
+      if (at + needle.size() <= row_end) {
+        check(row);
+        from = description_starts_[row + 1];  // one hit is enough for a row
+      } else {
+        from = at + 1;  // ran over the end of the row
+      }
+    }
+  } else {
+    for (std::size_t row = 0; row < rows_; ++row) check(row);
+  }
+  return found;
+}
+
+std::size_t ProductIndex::MemoryBytes() const {
+  return cells_.Bytes() + parts_.size() + descriptions_.size() + table_row_.size() * 4 +
+         (part_starts_.size() + description_starts_.size()) * sizeof(std::size_t);
+}
+
+}  // namespace product_db

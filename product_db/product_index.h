@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "product_db/like_pattern.h"
+#include "product_db/record_snapshot.h"
+#include "product_db/sqlite_db.h"
+
+namespace product_db {
+
+// The whole table in memory, laid out for the window's two searches:
+//
+// - rows are kept in ORDER BY PartNumber order (folded part numbers, rows
+//   without one first, ties in table order), so every result is already in
+//   order and a part-number prefix is one contiguous run found by binary
+//   search ('ab12*' -> the rows from "ab12" up to the first that does not
+//   start with it);
+// - the folded descriptions stand one after another in one buffer, so a word
+//   is found by scanning that buffer once ('*brass*' -> memmem over all
+//   descriptions, each hit mapped to its row), and the other words of the
+//   description are then checked on those rows only.
+//
+// Every row that comes back has been checked against every condition with the
+// same matcher the general path uses, so both paths give the same rows.
+class ProductIndex {
+ public:
+  struct Condition {
+    std::size_t column;
+    const LikePattern* pattern;
+  };
+
+  // Reads table `table` once; nullptr when it has no PartNumber column or
+  // `cancel` was set meanwhile. Raises the engine's errors.
+  static std::shared_ptr<const ProductIndex> Build(const SqliteDatabase& db,
+                                                   const std::string& table,
+                                                   const std::atomic<bool>* cancel = nullptr);
+
+  const std::vector<std::string>& Columns() const { return columns_; }
+  std::size_t Rows() const { return rows_; }
+  std::optional<std::string_view> Cell(std::size_t row, std::size_t column) const {
+    return cells_.Get(std::size_t{table_row_[row]} * columns_.size() + column);
+  }
+  // The rows meeting every condition, in ORDER BY PartNumber order.
+  std::vector<std::uint32_t> Search(const std::vector<Condition>& conditions) const;
+  std::size_t MemoryBytes() const;
+
+ private:
+  ProductIndex() = default;
+  std::string_view FoldedPart(std::size_t row) const;
+  std::string_view FoldedDescription(std::size_t row) const;
+  // The folded value of a cell; nullopt when it holds none.
+  std::optional<std::string_view> Folded(std::size_t row, std::size_t column,
+                                         std::string& scratch) const;
+  bool Meets(std::size_t row, const std::vector<Condition>& conditions, std::string& scratch) const;
+
+  std::vector<std::string> columns_;
+  std::size_t part_column_ = 0;
+  std::optional<std::size_t> description_column_;
+  std::size_t rows_ = 0;
+  std::size_t rows_without_part_ = 0;  // they come first
+  CellStore cells_;                        // row-major, in the table's order
+  std::vector<std::uint32_t> table_row_;  // row in order -> row in cells_
+  std::string parts_;                  // folded part numbers, back to back
+  std::vector<std::size_t> part_starts_;         // rows_ + 1 entries
+  std::string descriptions_;           // folded descriptions, each followed by '\0'
+  std::vector<std::size_t> description_starts_;  // rows_ + 1 entries
+};
+
+// The rows of one search, shared with whoever shows them.
+class IndexedRows : public RecordSnapshot {
+ public:
+  IndexedRows(std::shared_ptr<const ProductIndex> index, std::vector<std::uint32_t> rows)
+      : index_(std::move(index)), rows_(std::move(rows)) {}
+  std::size_t Count() const override { return rows_.size(); }
+  const std::vector<std::string>& Columns() const override { return index_->Columns(); }
+  std::optional<std::string_view> Cell(std::size_t row, std::size_t column) const override {
+    return index_->Cell(rows_[row], column);
+  }
+
+ private:
+  std::shared_ptr<const ProductIndex> index_;
+  std::vector<std::uint32_t> rows_;
+};
+
+}  // namespace product_db

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace product_db {
+
+// The rows one statement selected, in the statement's order. Immutable once
+// made, so a record set and whoever shows its rows can share it without
+// copying a row.
+class RecordSnapshot {
+ public:
+  virtual ~RecordSnapshot() = default;
+  virtual std::size_t Count() const = 0;
+  // The field names, as the table spells them.
+  virtual const std::vector<std::string>& Columns() const = 0;
+  // Row `row` (from 0), field `column`; nullopt when it holds no value.
+  virtual std::optional<std::string_view> Cell(std::size_t row, std::size_t column) const = 0;
+
+  // The position of a field, its name ignoring case.
+  std::optional<std::size_t> ColumnIndex(std::string_view name) const;
+};
+
+// Values of many rows kept in one buffer: cell i is text_[ends_[i-1], ends_[i]).
+class CellStore {
+ public:
+  void Add(std::optional<std::string_view> value) {
+    if (value) text_.append(*value);
+    ends_.push_back(text_.size());
+    nulls_.push_back(!value.has_value());
+  }
+  std::size_t Size() const { return ends_.size(); }
+  std::optional<std::string_view> Get(std::size_t i) const {
+    if (nulls_[i]) return std::nullopt;
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  std::size_t Bytes() const { return text_.size() + ends_.size() * sizeof(std::size_t); }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<bool> nulls_;
+};
+
+}  // namespace product_db

@@ -1,0 +1,139 @@
+// The in-memory search gives exactly the rows, in exactly the order, that a
+// plain reading of the table with the dialect's rules gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <sstream>
+
+#include "product_db/engine.h"
+#include "product_db/like_pattern.h"
+#include "product_db/text_fold.h"
+#include "tests/support/fixture_db.h"
+#include "tests/support/temp_dir.h"
+#include "tools/catalog/demo_catalog.h"
+
+namespace {
+
+using test_support::ProductRow;
+
+std::vector<ProductRow> Catalog() {
+  std::vector<ProductRow> rows;
+  demo_catalog::Generator generator(11);
+  for (int i = 0; i < 3000; ++i) {
+    const demo_catalog::Product p = generator.Next();
+    rows.push_back({p.part_number, p.list_price, p.description});
+  }
+  // Rows that trip up a fast path: no values, ties that differ in case,
+  // accents, a line break, a word that runs across the end of a description.
+  rows.push_back({std::nullopt, "1.00", "no part number brass"});
+  rows.push_back({"", "1.00", std::nullopt});
+  rows.push_back({"AB12", "1.00", "Brass valve"});
+  rows.push_back({"ab12", "2.00", "brass VALVE"});
+  rows.push_back({"Ab12", "3.00", ""});
+  rows.push_back({"ÉCROU-1", "4.00", "Écrou\nhexagonal bras"});
+  rows.push_back({"écrou-2", "5.00", "sbrass"});
+  rows.push_back({"ecrou-3", "6.00", "ecrou"});
+  return rows;
+}
+
+// The rows a statement must give: filter with the matcher, then order by the
+// folded part number, rows without one first, ties in table order.
+std::vector<std::string> Expected(const std::vector<ProductRow>& rows, const std::string& field,
+                                  const std::vector<std::string>& patterns) {
+  std::vector<std::size_t> kept;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& value = field == "PartNumber" ? rows[r].part_number : rows[r].description;
+    const bool all = std::all_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
+      return value && product_db::LikePattern(p).Matches(product_db::FoldCase(*value));
+    });
+    if (all) kept.push_back(r);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+    const auto key = [&](std::size_t r) {
+      return rows[r].part_number ? std::optional(product_db::FoldCase(*rows[r].part_number)) : std::nullopt;
+    };
+    return key(a) < key(b);
+  });
+  std::vector<std::string> out;
+  for (const std::size_t r : kept) {
+    out.push_back(rows[r].part_number.value_or("<null>") + "|" + rows[r].description.value_or("<null>"));
+  }
+  return out;
+}
+
+std::vector<std::string> Found(product_db::Database& db, const std::string& field,
+                               const std::vector<std::string>& patterns) {
+  std::string sql = "SELECT * FROM Product";
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    std::string quoted;
+    for (const char c : patterns[i]) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    sql += (i == 0 ? " WHERE " : " AND ") + field + " LIKE '" + quoted + "'";
+  }
+  sql += " ORDER BY PartNumber";
+  auto rs = db.OpenRecordset(sql);
+  std::vector<std::string> out;
+  if (rs->RecordCount() == 0) return out;
+  for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+    out.push_back(std::string(rs->Field("PartNumber").value_or("<null>")) + "|" +
+                  std::string(rs->Field("PartDescription").value_or("<null>")));
+  }
+  return out;
+}
+
+TEST(SearchPaths, InMemorySearchAgreesWithThePlainReadingOfTheRules) {
+  test_support::TempDir dir;
+  const std::vector<ProductRow> rows = Catalog();
+  // A file made by another tool: nothing stops a row without a part number.
+  ASSERT_EQ(test_support::RunSql(dir.File("Products.mdb"),
+                                 "CREATE TABLE Product (PartNumber TEXT, D2IReference TEXT, "
+                                 "ListPrice TEXT, PartDescription TEXT)"),
+            "");
+  test_support::InsertRows(dir.File("Products.mdb"), rows);
+  auto db = product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
+
+  const std::vector<std::vector<std::string>> part_patterns = {
+      {"ab12*"}, {"AB*"}, {"*"}, {"É*"}, {"e*"}, {"?b1*"}, {"[a-c]#*"}, {"*-x*"}, {"zz*"}, {"*"}, {"[!a-z]*"}};
+  for (const auto& patterns : part_patterns) {
+    EXPECT_EQ(Found(*db, "PartNumber", patterns), Expected(rows, "PartNumber", patterns)) << patterns[0];
+  }
+  const std::vector<std::vector<std::string>> word_patterns = {
+      {"*brass*", "*valve*"}, {"*valve*", "*brass*"}, {"*brass*", "**", "*valve*"}, {"**"},
+      {"*écrou*"}, {"*ÉCROU*"}, {"*bras*"}, {"*s h*"}, {"*m#*"}, {"*[!a-z]*"}, {"*nut*"},
+      {"*\nhex*"}, {"*brass"}, {"brass*"}, {"*ras*", "*s*"}, {"*zzz*"}};
+  for (const auto& patterns : word_patterns) {
+    EXPECT_EQ(Found(*db, "PartDescription", patterns), Expected(rows, "PartDescription", patterns))
+        << patterns[0];
+  }
+}
+
+TEST(SearchPaths, AChangeByAnotherProgramIsSeenByTheNextSearch) {
+  test_support::TempDir dir;
+  test_support::WriteProductsFile(dir.File("Products.mdb"), {{"A-1", "1.00", "brass"}});
+  auto db = product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
+  EXPECT_EQ(Found(*db, "PartDescription", {"*brass*"}).size(), 1U);
+  ASSERT_EQ(test_support::RunSql(dir.File("Products.mdb"),
+                                 "INSERT INTO Product (PartNumber, PartDescription) VALUES ('A-0', 'Brass nut')"),
+            "");
+  EXPECT_EQ(Found(*db, "PartDescription", {"*brass*"}),
+            (std::vector<std::string>{"A-0|Brass nut", "A-1|brass"}));
+}
+
+TEST(SearchPaths, ClosingWhileTheBackgroundReadRunsIsPromptAndSafe) {
+  test_support::TempDir dir;
+  std::vector<ProductRow> rows;
+  demo_catalog::Generator generator(3);
+  for (int i = 0; i < 200000; ++i) {
+    const demo_catalog::Product p = generator.Next();
+    rows.push_back({p.part_number, p.list_price, p.description});
+  }
+  test_support::WriteProductsFile(dir.File("Products.mdb"), rows);
+  for (int i = 0; i < 3; ++i) {
+    auto db = product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
+    db->Close();
+  }
+  auto db = product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
+  EXPECT_EQ(Found(*db, "PartNumber", {"*"}).size(), rows.size());
+}
+
+}  // namespace
