@@ -54,7 +54,8 @@ struct CompiledCondition {
   LikePattern pattern;
 };
 
-std::optional<std::size_t> ColumnOf(const std::vector<std::string>& columns, std::string_view name) {
+std::optional<std::size_t> ColumnOf(const std::vector<std::string>& columns,
+                                    std::string_view name) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (EqualsIgnoringAsciiCase(columns[i], name)) return i;
   }
@@ -86,10 +87,12 @@ std::vector<CompiledCondition> Compile(const SelectStatement& statement,
     try {
       compiled.push_back({*column, LikePattern(condition.pattern)});
     } catch (const PatternError&) {
-      throw EngineError(kErrInvalidPattern, condition.field + " LIKE " + Quoted(condition.pattern, '\''));
+      throw EngineError(kErrInvalidPattern,
+                        condition.field + " LIKE " + Quoted(condition.pattern, '\''));
     }
   }
-  if (statement.order_by && !ColumnOf(columns, *statement.order_by)) note_unknown(*statement.order_by);
+  if (statement.order_by && !ColumnOf(columns, *statement.order_by))
+    note_unknown(*statement.order_by);
   if (!unknown.empty()) throw EngineError(kErrTooFewParameters, std::to_string(unknown.size()));
   return compiled;
 }
@@ -100,7 +103,8 @@ class StoredRows : public RecordSnapshot {
   explicit StoredRows(std::vector<std::string> columns) : columns_(std::move(columns)) {}
 
   void AddRow(const SqliteStatement& source) {
-    for (std::size_t c = 0; c < columns_.size(); ++c) cells_.Add(source.ColumnText(static_cast<int>(c)));
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+      cells_.Add(source.ColumnText(static_cast<int>(c)));
   }
 
   // Rows without a value first, then by folded text; ties keep their order.
@@ -150,7 +154,8 @@ struct Recordset::Impl {
   bool SourceRowMeets() const {
     std::string folded;
     for (const CompiledCondition& condition : conditions) {
-      const std::optional<std::string_view> value = source->ColumnText(static_cast<int>(condition.column));
+      const std::optional<std::string_view> value =
+          source->ColumnText(static_cast<int>(condition.column));
       if (!value) return false;  // no value matches no pattern
       folded = FoldCase(*value);
       if (!condition.pattern.Matches(folded)) return false;
@@ -207,10 +212,9 @@ bool Recordset::Eof() const {
 
 std::optional<std::string_view> Recordset::Field(std::string_view name) const {
   impl_->CheckOpen();
-  const std::optional<std::size_t> column = impl_->rows->ColumnIndex(name);
-  if (!column) throw EngineError(kErrItemNotFound);
+  const std::size_t column = impl_->rows->RequireColumn(name);
   if (impl_->AtEnd()) throw EngineError(kErrNoCurrentRecord);
-  return impl_->rows->Cell(impl_->position, *column);
+  return impl_->rows->Cell(impl_->position, column);
 }
 
 std::shared_ptr<const RecordSnapshot> Recordset::Snapshot() {
@@ -243,22 +247,23 @@ struct Database::Index {
     struct stat opened {};
     const bool known = ::stat(path.c_str(), &opened) == 0;
     pending_version = version;
-    pending = std::async(std::launch::async, [path, opened, known, cancel = cancel]()
-                                                 -> std::shared_ptr<const ProductIndex> {
-      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-      try {
-        SqliteDatabase db = SqliteDatabase::OpenReadOnly(path);
-        struct stat now {};
-        // Another file put at the path since: not the one the window reads.
-        if (!known || ::stat(path.c_str(), &now) != 0 || now.st_ino != opened.st_ino ||
-            now.st_dev != opened.st_dev) {
-          return nullptr;
-        }
-        return ProductIndex::Build(db, ResolveTable(db, kProductTable), cancel.get());
-      } catch (...) {
-        return nullptr;  // the search will read the file itself and report what is wrong
-      }
-    });
+    pending = std::async(
+        std::launch::async,
+        [path, opened, known, cancel = cancel]() -> std::shared_ptr<const ProductIndex> {
+          ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+          try {
+            SqliteDatabase db = SqliteDatabase::OpenReadOnly(path);
+            struct stat now {};
+            // Another file put at the path since: not the one the window reads.
+            if (!known || ::stat(path.c_str(), &now) != 0 || now.st_ino != opened.st_ino ||
+                now.st_dev != opened.st_dev) {
+              return nullptr;
+            }
+            return ProductIndex::Build(db, ResolveTable(db, kProductTable), cancel.get());
+          } catch (...) {
+            return nullptr;  // the search will read the file itself and report what is wrong
+          }
+        });
   }
 
   void Stop() {
@@ -306,7 +311,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
 
   impl->source.emplace(db_.Prepare("SELECT * FROM " + Quoted(table, '"')));
   std::vector<std::string> columns;
-  for (int c = 0; c < impl->source->ColumnCount(); ++c) columns.push_back(impl->source->ColumnName(c));
+  for (int c = 0; c < impl->source->ColumnCount(); ++c)
+    columns.push_back(impl->source->ColumnName(c));
   impl->conditions = Compile(statement, columns);
   impl->read_so_far = std::make_shared<StoredRows>(columns);
   impl->rows = impl->read_so_far;

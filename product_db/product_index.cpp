@@ -33,6 +33,12 @@ std::optional<std::size_t> RecordSnapshot::ColumnIndex(std::string_view name) co
   return std::nullopt;
 }
 
+std::size_t RecordSnapshot::RequireColumn(std::string_view name) const {
+  const std::optional<std::size_t> column = ColumnIndex(name);
+  if (!column) throw EngineError(kErrItemNotFound);
+  return *column;
+}
+
 std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db,
                                                         const std::string& table,
                                                         const std::atomic<bool>* cancel) {
@@ -104,7 +110,8 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     index->parts_ += key(r);
     index->description_starts_.push_back(index->descriptions_.size());
     if (index->description_column_) {
-      const std::optional<std::string_view> description = read.Get(r * width + *index->description_column_);
+      const std::optional<std::string_view> description =
+          read.Get(r * width + *index->description_column_);
       if (description) index->descriptions_ += FoldCase(*description);
     }
     index->descriptions_.push_back('\0');
@@ -116,7 +123,8 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
 }
 
 std::string_view ProductIndex::FoldedPart(std::size_t row) const {
-  return std::string_view(parts_).substr(part_starts_[row], part_starts_[row + 1] - part_starts_[row]);
+  return std::string_view(parts_).substr(part_starts_[row],
+                                         part_starts_[row + 1] - part_starts_[row]);
 }
 
 std::string_view ProductIndex::FoldedDescription(std::size_t row) const {
@@ -177,7 +185,8 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
         high = mid;
       }
     }
-    for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row) check(row);
+    for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row)
+      check(row);
   } else if (!needle.empty()) {
     const char* const text = descriptions_.data();
     const std::size_t size = descriptions_.size();

@@ -22,6 +22,8 @@ class RecordSnapshot {
 
   // The position of a field, its name ignoring case.
   std::optional<std::size_t> ColumnIndex(std::string_view name) const;
+  // The same, raising the engine's "Item not found" for a name it lacks.
+  std::size_t RequireColumn(std::string_view name) const;
 };
 
 // Values of many rows kept in one buffer: cell i is text_[ends_[i-1], ends_[i]).

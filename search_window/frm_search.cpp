@@ -5,6 +5,7 @@
 
 #include "product_db/create_db.h"
 #include "search_window/copy_lines.h"
+#include "search_window/result_rows.h"
 #include "search_window/search_statement.h"
 #include "toolkit/platform.h"
 #include "toolkit/runtime_error.h"
@@ -23,9 +24,6 @@ constexpr const char* kNoPartMatchesPrompt = "No matches found for part number :
 constexpr const char* kPartSearchTitle = "Part Number Search";
 constexpr const char* kNoDescriptionMatchesPrompt = "No matches for : ";
 constexpr const char* kDescriptionSearchTitle = "Part Description Search";
-
-constexpr const char* kPartNumberIndent = "    ";
-constexpr const char* kDescriptionIndent = "  ";
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -226,22 +224,10 @@ void frmSearch::btnSearch_Click() {
 }
 
 void frmSearch::FillResultsList(product_db::Recordset& rs) {
-  // The rows are built first and handed to the list in one go, so a large
-  // result is one insertion, not one per row.
-  std::vector<toolkit::ListRow> rows;
-  rs.MoveFirst();
-  while (!rs.Eof()) {
-    toolkit::ListRow row;
-    // A field holding no value shows as empty text.
-    row.text = kPartNumberIndent;
-    row.text += rs.Field("PartNumber").value_or("");
-    row.sub_item1 = rs.Field("ListPrice").value_or("");
-    row.sub_item2 = kDescriptionIndent;
-    row.sub_item2 += rs.Field("PartDescription").value_or("");
-    rows.push_back(std::move(row));
-    rs.MoveNext();
-  }
-  ListView1.Items().AddRows(std::move(rows));
+  // One row per record, in the record set's order, handed to the list in one
+  // go: the list makes each row's texts when it shows or copies that row, so
+  // a million rows are listed as fast as ten.
+  ListView1.Items().AddRows(std::make_shared<search_window::ResultRows>(rs.Snapshot()));
 }
 
 // ---- copy ---------------------------------------------------------------------------
@@ -253,7 +239,7 @@ void frmSearch::btnCopy_Click() {
   // would hold after appending the selected rows' lines one by one, in list order.
   std::string text;
   for (const long index : items.SelectedIndexes()) {
-    const toolkit::ListRow& row = items.Row(index);
+    const toolkit::ListRow row = items.Row(index);
     text += search_window::CopyLine(row.text, row.sub_item1, row.sub_item2);
   }
   if (!text.empty()) toolkit::clipboard().SetText(text);

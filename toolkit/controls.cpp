@@ -10,7 +10,7 @@ bool ListItem::Selected() const { return items_->RowSelected(index_); }
 void ListItem::AddSubItem(const std::string& text) { items_->AddRowSubItem(index_, text); }
 
 std::string ListItem::SubItemText(int n) const {
-  const ListRow& row = items_->Row(index_);
+  const ListRow row = items_->Row(index_);
   if (n == 1) return row.sub_item1;
   if (n == 2) return row.sub_item2;
   throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,28 @@ struct ListRow {
   std::string sub_item2;
 };
 
+// Rows handed to a list in one go. The list asks for the texts of the rows it
+// shows (or copies) when it needs them, so a million rows cost the list
+// nothing until they are on the screen.
+class ListRowSource {
+ public:
+  virtual ~ListRowSource() = default;
+  virtual std::size_t Count() const = 0;
+  // The texts of row `index`, from 0.
+  virtual ListRow Row(std::size_t index) const = 0;
+};
+
+// Rows already made.
+class VectorRows : public ListRowSource {
+ public:
+  explicit VectorRows(std::vector<ListRow> rows) : rows_(std::move(rows)) {}
+  std::size_t Count() const override { return rows_.size(); }
+  ListRow Row(std::size_t index) const override { return rows_[index]; }
+
+ private:
+  std::vector<ListRow> rows_;
+};
+
 class ListItems;
 
 // One row of a list, addressed by position (from 1).
@@ -92,12 +116,15 @@ class ListItems {
   virtual ListItem Add(long index) = 0;
   ListItem Item(long index);
   // Appends many rows at once: the list is told once, not once per row.
-  virtual void AddRows(std::vector<ListRow> rows) = 0;
+  virtual void AddRows(std::shared_ptr<const ListRowSource> rows) = 0;
+  void AddRows(std::vector<ListRow> rows) {
+    AddRows(std::make_shared<VectorRows>(std::move(rows)));
+  }
   // Positions of the selected rows, in list order (not the order they were clicked).
   virtual std::vector<long> SelectedIndexes() const = 0;
 
   // Row access for ListItem. Each raises error 35600 for a position out of range.
-  virtual const ListRow& Row(long index) const = 0;
+  virtual ListRow Row(long index) const = 0;
   virtual void SetRowText(long index, const std::string& text) = 0;
   virtual void AddRowSubItem(long index, const std::string& text) = 0;
   virtual bool RowSelected(long index) const = 0;

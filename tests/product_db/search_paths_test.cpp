@@ -51,13 +51,15 @@ std::vector<std::string> Expected(const std::vector<ProductRow>& rows, const std
   }
   std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
     const auto key = [&](std::size_t r) {
-      return rows[r].part_number ? std::optional(product_db::FoldCase(*rows[r].part_number)) : std::nullopt;
+      return rows[r].part_number ? std::optional(product_db::FoldCase(*rows[r].part_number))
+                                 : std::nullopt;
     };
     return key(a) < key(b);
   });
   std::vector<std::string> out;
   for (const std::size_t r : kept) {
-    out.push_back(rows[r].part_number.value_or("<null>") + "|" + rows[r].description.value_or("<null>"));
+    out.push_back(rows[r].part_number.value_or("<null>") + "|" +
+                  rows[r].description.value_or("<null>"));
   }
   return out;
 }
@@ -93,14 +95,28 @@ TEST(SearchPaths, InMemorySearchAgreesWithThePlainReadingOfTheRules) {
   auto db = product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
 
   const std::vector<std::vector<std::string>> part_patterns = {
-      {"ab12*"}, {"AB*"}, {"*"}, {"É*"}, {"e*"}, {"?b1*"}, {"[a-c]#*"}, {"*-x*"}, {"zz*"}, {"*"}, {"[!a-z]*"}};
+      {"ab12*"},   {"AB*"},  {"*"},   {"É*"}, {"e*"},     {"?b1*"},
+      {"[a-c]#*"}, {"*-x*"}, {"zz*"}, {"*"},  {"[!a-z]*"}};
   for (const auto& patterns : part_patterns) {
-    EXPECT_EQ(Found(*db, "PartNumber", patterns), Expected(rows, "PartNumber", patterns)) << patterns[0];
+    EXPECT_EQ(Found(*db, "PartNumber", patterns), Expected(rows, "PartNumber", patterns))
+        << patterns[0];
   }
-  const std::vector<std::vector<std::string>> word_patterns = {
-      {"*brass*", "*valve*"}, {"*valve*", "*brass*"}, {"*brass*", "**", "*valve*"}, {"**"},
-      {"*écrou*"}, {"*ÉCROU*"}, {"*bras*"}, {"*s h*"}, {"*m#*"}, {"*[!a-z]*"}, {"*nut*"},
-      {"*\nhex*"}, {"*brass"}, {"brass*"}, {"*ras*", "*s*"}, {"*zzz*"}};
+  const std::vector<std::vector<std::string>> word_patterns = {{"*brass*", "*valve*"},
+                                                               {"*valve*", "*brass*"},
+                                                               {"*brass*", "**", "*valve*"},
+                                                               {"**"},
+                                                               {"*écrou*"},
+                                                               {"*ÉCROU*"},
+                                                               {"*bras*"},
+                                                               {"*s h*"},
+                                                               {"*m#*"},
+                                                               {"*[!a-z]*"},
+                                                               {"*nut*"},
+                                                               {"*\nhex*"},
+                                                               {"*brass"},
+                                                               {"brass*"},
+                                                               {"*ras*", "*s*"},
+                                                               {"*zzz*"}};
   for (const auto& patterns : word_patterns) {
     EXPECT_EQ(Found(*db, "PartDescription", patterns), Expected(rows, "PartDescription", patterns))
         << patterns[0];
@@ -112,8 +128,9 @@ TEST(SearchPaths, AChangeByAnotherProgramIsSeenByTheNextSearch) {
   test_support::WriteProductsFile(dir.File("Products.mdb"), {{"A-1", "1.00", "brass"}});
   auto db = product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
   EXPECT_EQ(Found(*db, "PartDescription", {"*brass*"}).size(), 1U);
-  ASSERT_EQ(test_support::RunSql(dir.File("Products.mdb"),
-                                 "INSERT INTO Product (PartNumber, PartDescription) VALUES ('A-0', 'Brass nut')"),
+  ASSERT_EQ(test_support::RunSql(
+                dir.File("Products.mdb"),
+                "INSERT INTO Product (PartNumber, PartDescription) VALUES ('A-0', 'Brass nut')"),
             "");
   EXPECT_EQ(Found(*db, "PartDescription", {"*brass*"}),
             (std::vector<std::string>{"A-0|Brass nut", "A-1|brass"}));

@@ -243,7 +243,7 @@ class QtListItems : public ListItems {
  public:
   QtListItems(QTableView* view, ResultsModel* model) : view_(view), model_(model) {}
 
-  long Count() const override { return static_cast<long>(model_->Rows().size()); }
+  long Count() const override { return static_cast<long>(model_->Count()); }
   void Clear() override { model_->Clear(); }
 
   ListItem Add(long index) override {
@@ -254,7 +254,10 @@ class QtListItems : public ListItems {
     return ListItem(*this, index);
   }
 
-  void AddRows(std::vector<ListRow> rows) override { model_->AppendRows(std::move(rows)); }
+  using ListItems::AddRows;
+  void AddRows(std::shared_ptr<const ListRowSource> rows) override {
+    model_->AppendRows(std::move(rows));
+  }
 
   std::vector<long> SelectedIndexes() const override {
     std::vector<long> rows;
@@ -266,7 +269,7 @@ class QtListItems : public ListItems {
     return rows;
   }
 
-  const ListRow& Row(long index) const override { return model_->Rows()[Position(index)]; }
+  ListRow Row(long index) const override { return model_->Row(Position(index)); }
   void SetRowText(long index, const std::string& text) override {
     model_->SetRowText(Position(index), text);
   }

@@ -22,7 +22,7 @@ ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(Count());
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
@@ -30,14 +30,17 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
-  const ListRow& row = rows_[static_cast<std::size_t>(index.row())];
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= Count()) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromStdString(Cell(row, index.column()));
+      return QString::fromStdString(
+          Cell(Row(static_cast<std::size_t>(index.row())), index.column()));
     case Qt::ToolTipRole:
       // The description in full, for one too long for its column.
-      if (index.column() == kColumns - 1) return QString::fromStdString(row.sub_item2).trimmed();
+      if (index.column() == kColumns - 1) {
+        return QString::fromStdString(Row(static_cast<std::size_t>(index.row())).sub_item2)
+            .trimmed();
+      }
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(alignments_[static_cast<std::size_t>(index.column())]);
@@ -67,13 +70,12 @@ QString ResultsModel::HeaderText(int column) const {
 void ResultsModel::SetAlignment(int column, Qt::Alignment alignment) {
   alignments_[static_cast<std::size_t>(column)] = alignment | Qt::AlignVCenter;
   emit headerDataChanged(Qt::Horizontal, column, column);
-  if (!rows_.empty()) {
-    emit dataChanged(index(0, column), index(static_cast<int>(rows_.size()) - 1, column));
-  }
+  if (Count() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
 void ResultsModel::Clear() {
   beginResetModel();
+  source_.reset();
   rows_.clear();
   rows_.shrink_to_fit();
   sub_items_filled_.clear();
@@ -81,7 +83,18 @@ void ResultsModel::Clear() {
   endResetModel();
 }
 
+void ResultsModel::KeepTexts() {
+  if (!source_) return;
+  std::vector<ListRow> rows;
+  rows.reserve(source_->Count());
+  for (std::size_t i = 0; i < source_->Count(); ++i) rows.push_back(source_->Row(i));
+  rows_ = std::move(rows);
+  sub_items_filled_.assign(rows_.size(), 2);
+  source_.reset();
+}
+
 void ResultsModel::InsertRow(std::size_t position, ListRow row) {
+  KeepTexts();
   const int at = static_cast<int>(position);
   beginInsertRows(QModelIndex(), at, at);
   sub_items_filled_.resize(rows_.size(), 2);
@@ -90,27 +103,31 @@ void ResultsModel::InsertRow(std::size_t position, ListRow row) {
   endInsertRows();
 }
 
-void ResultsModel::AppendRows(std::vector<ListRow> rows) {
-  if (rows.empty()) return;
-  const int first = static_cast<int>(rows_.size());
-  beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-  if (rows_.empty()) {
-    rows_ = std::move(rows);
+void ResultsModel::AppendRows(std::shared_ptr<const ListRowSource> rows) {
+  if (!rows || rows->Count() == 0) return;
+  const int first = static_cast<int>(Count());
+  beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows->Count()) - 1);
+  if (Count() == 0) {
+    rows_.clear();
+    sub_items_filled_.clear();
+    source_ = std::move(rows);
   } else {
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
-                 std::make_move_iterator(rows.end()));
+    KeepTexts();
+    for (std::size_t i = 0; i < rows->Count(); ++i) rows_.push_back(rows->Row(i));
+    sub_items_filled_.resize(rows_.size(), 2);
   }
-  if (!sub_items_filled_.empty()) sub_items_filled_.resize(rows_.size(), 2);
   endInsertRows();
 }
 
 void ResultsModel::SetRowText(std::size_t position, std::string text) {
+  KeepTexts();
   rows_[position].text = std::move(text);
   const QModelIndex cell = index(static_cast<int>(position), 0);
   emit dataChanged(cell, cell);
 }
 
 void ResultsModel::AddSubItem(std::size_t position, std::string text) {
+  KeepTexts();
   sub_items_filled_.resize(rows_.size(), 2);
   unsigned char& filled = sub_items_filled_[position];
   if (filled >= 2) throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");

@@ -2,15 +2,16 @@
 
 #include <QAbstractTableModel>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "toolkit/controls.h"
 
 namespace toolkit::qt {
 
-// The rows of a report list view: three texts per row, held once as UTF-8
-// and turned into QStrings only for the rows on screen, so a million rows
-// cost one vector, not a million widget items.
+// The rows of a report list view. Rows handed over in one go stay with the
+// source that made them and are turned into text only for the rows on the
+// screen; rows added or edited one at a time are kept as texts.
 class ResultsModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -28,17 +29,23 @@ class ResultsModel : public QAbstractTableModel {
   QString HeaderText(int column) const;
   void SetAlignment(int column, Qt::Alignment alignment);
 
-  const std::vector<ListRow>& Rows() const { return rows_; }
+  std::size_t Count() const { return source_ ? source_->Count() : rows_.size(); }
+  ListRow Row(std::size_t position) const {
+    return source_ ? source_->Row(position) : rows_[position];
+  }
   void Clear();
   void InsertRow(std::size_t position, ListRow row);
-  void AppendRows(std::vector<ListRow> rows);
+  void AppendRows(std::shared_ptr<const ListRowSource> rows);
   void SetRowText(std::size_t position, std::string text);
   void AddSubItem(std::size_t position, std::string text);
 
  private:
-  std::vector<ListRow> rows_;
-  // How many cells after the row's own text each row has filled (0..2); only
-  // rows built one cell at a time need it, so it is kept beside the rows.
+  // Turns handed-over rows into kept texts, before one of them is edited.
+  void KeepTexts();
+
+  std::shared_ptr<const ListRowSource> source_;  // all rows, while none was edited
+  std::vector<ListRow> rows_;                    // otherwise
+  // How many cells after the row's own text each kept row has filled (0..2).
   std::vector<unsigned char> sub_items_filled_;
   std::array<QString, kColumns> headers_;
   std::array<Qt::Alignment, kColumns> alignments_{};
