@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test bench clean
 
 all: build
 
@@ -31,6 +31,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Speed, measured: searches, list and Copy on a generated 1,000,000-part
+# catalog, side by side with ripgrep, SQLite LIKE and FTS5 (BENCH_ARGS="--rows 5000000").
+bench: build
+	$(BUILD_DIR)/corvanta-bench --data $(BUILD_DIR)/bench-data $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,12 +1,11 @@
 #include "product_db/product_index.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <numeric>
 
 #include "product_db/engine_errors.h"
 #include "product_db/text_fold.h"
+#include "product_db/text_search.h"
 
 namespace product_db {
 
@@ -87,14 +86,22 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   for (std::size_t r = 0; r < rows; ++r) {
     order[r] = {has_part[r] ? KeyPrefix(key(r)) : 0, static_cast<std::uint32_t>(r)};
   }
-  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    if (has_part[a.second] != has_part[b.second]) return !has_part[a.second];
-    if (a.first != b.first) return a.first < b.first;
-    const int by_key = key(a.second).compare(key(b.second));
-    if (by_key != 0) return by_key < 0;
-    return a.second < b.second;
-  });
-  if (cancel != nullptr && cancel->load()) return nullptr;
+  // A cancelled build leaves the sort by an exception, checked now and then.
+  struct Cancelled {};
+  std::size_t comparisons = 0;
+  try {
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+      if (cancel != nullptr && ++comparisons % (1U << 16U) == 0 && cancel->load())
+        throw Cancelled{};
+      if (has_part[a.second] != has_part[b.second]) return !has_part[a.second];
+      if (a.first != b.first) return a.first < b.first;
+      const int by_key = key(a.second).compare(key(b.second));
+      if (by_key != 0) return by_key < 0;
+      return a.second < b.second;
+    });
+  } catch (const Cancelled&) {
+    return nullptr;
+  }
 
   // The folded texts are laid out in that order; the values stay where they
   // were read, reached through the order.
@@ -188,16 +195,22 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
     for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row)
       check(row);
   } else if (!needle.empty()) {
-    const char* const text = descriptions_.data();
-    const std::size_t size = descriptions_.size();
     std::size_t from = 0;
-    while (from < size) {
-      const void* hit = memmem(text + from, size - from, needle.data(), needle.size());
-      if (hit == nullptr) break;
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
-      const std::size_t row = static_cast<std::size_t>(
-          std::upper_bound(description_starts_.begin(), description_starts_.end(), at) -
-          description_starts_.begin() - 1);
+    std::size_t row = 0;
+    while (true) {
+      const std::size_t at = FindText(descriptions_, needle, from);
+      if (at == std::string_view::npos) break;
+      // Hits come in order: the row is found by stepping on from the last
+      // one, a little further each time, then halving back.
+      std::size_t step = 1;
+      while (row + step < rows_ && description_starts_[row + step] <= at) {
+        row += step;
+        step *= 2;
+      }
+      while (step > 1) {
+        step /= 2;
+        if (row + step < rows_ && description_starts_[row + step] <= at) row += step;
+      }
       const std::size_t row_end = description_starts_[row + 1] - 1;
       if (at + needle.size() <= row_end) {
         check(row);

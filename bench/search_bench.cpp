@@ -1,0 +1,413 @@
+// corvanta-bench: how fast the searches, the results list and Copy are on a
+// generated catalog, side by side with what a user could use instead
+// (ripgrep + sort over the CSV, SQLite's own LIKE, SQLite FTS5 trigram) and
+// with a plain in-memory scan, the floor for reading every description once.
+//
+//   corvanta-bench [--rows N] [--data DIR] [--repeats R]
+//
+// Every result of ours is checked against the plain scan: same rows, same order.
+#include <sqlite3.h>
+#include <string.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+
+#include "bench/bench_timing.h"
+#include "product_db/create_db.h"
+#include "product_db/engine.h"
+#include "product_db/text_fold.h"
+#include "product_db/text_search.h"
+#include "search_window/frm_search.h"
+#include "search_window/result_rows.h"
+#include "search_window/search_statement.h"
+#include "toolkit/platform.h"
+#include "toolkit/qt/qt_form.h"
+#include "toolkit/qt/qt_platform.h"
+#include "tools/catalog/demo_catalog.h"
+#include "tools/import/price_list_source.h"
+#include "tools/import/product_writer.h"
+
+namespace fs = std::filesystem;
+using bench::MedianMs;
+
+namespace {
+
+struct Options {
+  std::uint64_t rows = 1'000'000;
+  std::string data = "build/bench-data";
+  int repeats = 9;
+  std::string memory_probe;
+};
+
+// ---- data ---------------------------------------------------------------------------
+
+void Import(const std::string& csv, const std::string& target) {
+  auto source = price_list::OpenSource(csv);
+  price_list::ProductWriter writer(target);
+  price_list::SourceRow row;
+  while (source->Next(row)) writer.Add(row);
+  writer.Commit();
+}
+
+std::string EnsureCatalog(const Options& o, std::string* csv_path) {
+  const fs::path folder = fs::path(o.data) / std::to_string(o.rows);
+  fs::create_directories(folder);
+  *csv_path = (folder / "catalog.csv").string();
+  const std::string db = (folder / "Products.mdb").string();
+  if (!fs::exists(db)) {
+    std::cerr << "generating a " << o.rows << "-row catalog in " << folder << " ...\n";
+    {
+      std::ofstream out(*csv_path, std::ios::binary);
+      demo_catalog::WriteCsv(out, o.rows);
+    }
+    Import(*csv_path, db);
+  }
+  return folder.string();
+}
+
+std::string EnsureEmpty(const Options& o) {
+  const fs::path folder = fs::path(o.data) / "empty";
+  fs::create_directories(folder);
+  if (!fs::exists(folder / "Products.mdb"))
+    product_db::CreateEmptyProductsFile((folder / "Products.mdb").string());
+  return folder.string();
+}
+
+// ---- the plain in-memory scan, and the table as the other tools see it -------------
+
+struct Table {
+  std::vector<std::string> part_numbers;
+  std::string folded;                  // folded descriptions, each followed by '\0'
+  std::vector<std::size_t> starts;     // rows + 1
+  std::vector<std::uint32_t> rank;     // row -> place in part-number order
+  std::vector<std::uint32_t> by_rank;  // place -> row
+};
+
+Table LoadTable(const std::string& db_path) {
+  Table t;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT PartNumber, PartDescription FROM Product ORDER BY rowid", -1,
+                     &stmt, nullptr);
+  std::vector<std::string> keys;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* pn = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const auto* d = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    t.part_numbers.emplace_back(pn ? pn : "");
+    keys.push_back(product_db::FoldCase(t.part_numbers.back()));
+    t.starts.push_back(t.folded.size());
+    if (d != nullptr) t.folded += product_db::FoldCase(d);
+    t.folded.push_back('\0');
+  }
+  t.starts.push_back(t.folded.size());
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  t.by_rank.resize(keys.size());
+  std::iota(t.by_rank.begin(), t.by_rank.end(), 0U);
+  std::stable_sort(t.by_rank.begin(), t.by_rank.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  t.rank.resize(keys.size());
+  for (std::uint32_t i = 0; i < t.by_rank.size(); ++i) t.rank[t.by_rank[i]] = i;
+  return t;
+}
+
+// All folded descriptions read once with a 16-bytes-at-a-time search for the
+// first word, the others looked for in the rows it hits; the hits sorted into
+// part-number order.
+std::vector<std::string> PlainScan(const Table& t, const std::vector<std::string>& words) {
+  std::vector<std::uint32_t> hits;
+  const std::string_view all(t.folded);
+  std::size_t from = 0;
+  std::size_t row = 0;
+  while (true) {
+    const std::size_t at = product_db::FindText(all, words[0], from);
+    if (at == std::string_view::npos) break;
+    while (t.starts[row + 1] <= at) ++row;
+    const std::size_t end = t.starts[row + 1] - 1;
+    if (at + words[0].size() > end) {
+      from = at + 1;
+      continue;
+    }
+    const std::string_view d = all.substr(t.starts[row], end - t.starts[row]);
+    const bool every = std::all_of(words.begin() + 1, words.end(), [&](const std::string& w) {
+      return product_db::FindText(d, w) != std::string_view::npos;
+    });
+    if (every) hits.push_back(t.rank[row]);
+    from = t.starts[row + 1];
+  }
+  std::sort(hits.begin(), hits.end());
+  std::vector<std::string> parts;
+  parts.reserve(hits.size());
+  for (const std::uint32_t place : hits) parts.push_back(t.part_numbers[t.by_rank[place]]);
+  return parts;
+}
+
+// ---- ours ---------------------------------------------------------------------------------
+
+std::vector<std::string> Ours(product_db::Database& db, const std::string& sql) {
+  auto rs = db.OpenRecordset(sql);
+  auto snapshot = rs->Snapshot();
+  const std::size_t column = snapshot->RequireColumn("PartNumber");
+  std::vector<std::string> parts;
+  parts.reserve(snapshot->Count());
+  for (std::size_t i = 0; i < snapshot->Count(); ++i)
+    parts.emplace_back(snapshot->Cell(i, column).value_or(""));
+  return parts;
+}
+
+// ---- the real window --------------------------------------------------------------------
+
+struct Window {
+  explicit Window(const std::string& folder)
+      : platform(folder), form(frmSearch::Design()), window(form) {
+    previous = toolkit::SetMessageBoxHandler(
+        [](const toolkit::MessageBoxRequest&) { return toolkit::kMsgBoxAnswerOk; });
+    form.LoadAndShow();
+    QApplication::processEvents();
+  }
+  ~Window() { toolkit::SetMessageBoxHandler(previous); }
+  QTableView* List() { return form.Widget()->findChild<QTableView*>("ListView1"); }
+  void Paint() {
+    List()->viewport()->repaint();
+    QApplication::processEvents();
+  }
+  // Types into the mode's box and presses Search; returns when the list has painted.
+  void Search(bool description, const std::string& text) {
+    auto& box = form.Get<toolkit::TextBox>(description ? "txtDesc" : "txtPartNbr");
+    if (description != form.Get<toolkit::OptionButton>("optDesc").Value()) {
+      form.Get<toolkit::OptionButton>(description ? "optDesc" : "optPart").Click.Raise();
+    }
+    box.SetText(text);
+    form.Get<toolkit::CommandButton>("btnSearch").Click.Raise();
+    Paint();
+  }
+
+  toolkit::qt::QtPlatform platform;
+  toolkit::qt::QtForm form;
+  frmSearch window;
+  toolkit::MessageBoxHandler previous;
+};
+
+// The first `count` rows of another source.
+class FirstRows : public toolkit::ListRowSource {
+ public:
+  FirstRows(std::shared_ptr<const toolkit::ListRowSource> all, std::size_t count)
+      : all_(std::move(all)), count_(count) {}
+  std::size_t Count() const override { return std::min(count_, all_->Count()); }
+  toolkit::ListRow Row(std::size_t i) const override { return all_->Row(i); }
+
+ private:
+  std::shared_ptr<const toolkit::ListRowSource> all_;
+  std::size_t count_;
+};
+
+// ---- report ----------------------------------------------------------------------------
+
+int g_failures = 0;
+
+void Line(const std::string& what, double ms, const std::string& verdict = "") {
+  std::printf("  %-64s %10.2f ms  %s\n", what.c_str(), ms, verdict.c_str());
+}
+
+std::string Check(bool ok, const std::string& target) {
+  if (!ok) ++g_failures;
+  return (ok ? "ok    " : "MISSED ") + target;
+}
+
+void Same(const std::string& what, const std::vector<std::string>& ours,
+          const std::vector<std::string>& reference) {
+  const bool same = ours == reference;
+  if (!same) ++g_failures;
+  std::printf("  %-64s %10zu rows  %s\n", what.c_str(), ours.size(),
+              same ? "same rows, same order" : "DIFFERENT from the plain scan");
+}
+
+int MemoryProbe(const std::string& folder) {
+  Window w(folder);
+  for (const char* words : {"brass valve", "nut", "écrou"}) w.Search(true, words);
+  w.Search(false, "ab12");
+  w.Search(false, "a");
+  std::printf("%.0f\n", bench::PeakRssMiB());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (arg == "--rows") {
+      o.rows = std::stoull(value());
+    } else if (arg == "--data") {
+      o.data = value();
+    } else if (arg == "--repeats") {
+      o.repeats = std::stoi(value());
+    } else if (arg == "--memory-probe") {
+      o.memory_probe = value();
+    } else {
+      std::cerr << "usage: corvanta-bench [--rows N] [--data DIR] [--repeats R]\n";
+      return 2;
+    }
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  toolkit::qt::ConfigureApplication(application);
+  if (!o.memory_probe.empty()) return MemoryProbe(o.memory_probe);
+
+  std::string csv;
+  const std::string folder = EnsureCatalog(o, &csv);
+  const std::string empty = EnsureEmpty(o);
+  const std::string db_path = folder + "/Products.mdb";
+  const int r = o.repeats;
+  std::printf("corvanta-bench: %llu rows (%s, %.0f MB as CSV), median of %d runs\n\n",
+              static_cast<unsigned long long>(o.rows), db_path.c_str(),
+              static_cast<double>(fs::file_size(csv)) / 1e6, r);
+
+  // Start-up: from nothing to the window shown and painted.
+  std::printf("Start-up\n");
+  const auto start_up = [&](const std::string& where) {
+    return MedianMs(r, [&] {
+      Window w(where);
+      w.form.Widget()->repaint();
+    });
+  };
+  const double start_empty = start_up(empty);
+  const double start_full = start_up(folder);
+  Line("window shown, empty price list", start_empty);
+  Line("window shown, " + std::to_string(o.rows) + " rows", start_full,
+       Check(start_full <= 1.2 * start_empty + 2.0, "<= 1.2 x empty"));
+
+  // The engine's searches, against the plain scan and the other tools.
+  std::printf("\nSearches (rows ready, in part-number order)\n");
+  const Table table = LoadTable(db_path);
+  auto db = product_db::DBEngine().OpenDatabase(db_path, 4);
+  Ours(*db, search_window::PartNumberStatement("x"));  // waits for the background read
+  const std::string two_words = search_window::DescriptionStatement("brass valve");
+  const std::string common = search_window::DescriptionStatement("nut");
+  const std::string prefix = search_window::PartNumberStatement("ab12");
+
+  Same("check: brass valve", Ours(*db, two_words), PlainScan(table, {"brass", "valve"}));
+  Same("check: nut", Ours(*db, common), PlainScan(table, {"nut"}));
+  Same("check: écrou (accents and case folded)",
+       Ours(*db, search_window::DescriptionStatement("ÉCROU")), PlainScan(table, {"écrou"}));
+
+  const double scan_two = MedianMs(r, [&] { PlainScan(table, {"brass", "valve"}); });
+  const double ours_two = MedianMs(r, [&] { Ours(*db, two_words); });
+  const double rg_two = MedianMs(std::min(r, 5), [&] {
+    bench::Shell("rg -i -F brass '" + csv + "' | rg -i -F valve | sort > /dev/null");
+  });
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(db_path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const auto sqlite_rows = [&](const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(stmt);
+  };
+  const double like_two = MedianMs(3, [&] {
+    sqlite_rows(
+        "SELECT * FROM Product WHERE PartDescription LIKE '%brass%' AND PartDescription LIKE "
+        "'%valve%' ORDER BY +PartNumber");
+  });
+  // FTS5 trigram, built once beside the catalog.
+  const std::string fts = folder + "/fts5.db";
+  if (!fs::exists(fts)) {
+    std::cerr << "building the FTS5 trigram index ...\n";
+    bench::Shell("sqlite3 '" + fts + "' \"ATTACH '" + db_path +
+                 "' AS p; CREATE VIRTUAL TABLE f USING fts5(d, tokenize='trigram'); INSERT INTO "
+                 "f(rowid, d) SELECT rowid, PartDescription FROM p.Product;\"");
+  }
+  sqlite3* fts_db = nullptr;
+  sqlite3_open_v2(fts.c_str(), &fts_db, SQLITE_OPEN_READONLY, nullptr);
+  const double fts_two = MedianMs(r, [&] {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(fts_db, "SELECT rowid FROM f WHERE f MATCH '\"brass\" AND \"valve\"'", -1,
+                       &stmt, nullptr);
+    std::vector<std::uint32_t> places;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+      places.push_back(table.rank[static_cast<std::size_t>(sqlite3_column_int64(stmt, 0) - 1)]);
+    sqlite3_finalize(stmt);
+    std::sort(places.begin(), places.end());
+  });
+  Line("two words (brass valve): plain in-memory scan", scan_two);
+  Line("two words: SQLite FTS5 trigram + sort", fts_two);
+  Line("two words: rg -i -F brass CSV | rg -i -F valve | sort", rg_two);
+  Line("two words: SQLite LIKE, scan then sort", like_two);
+  Line("two words: ours", ours_two,
+       Check(ours_two <= 2 * scan_two && ours_two * 2 <= rg_two,
+             "<= 2 x plain scan, >= 2 x faster than rg"));
+
+  const double ours_prefix = MedianMs(r, [&] { Ours(*db, prefix); });
+  const double like_prefix = MedianMs(3, [&] {
+    sqlite_rows("SELECT * FROM Product WHERE PartNumber LIKE 'ab12%' ORDER BY PartNumber");
+  });
+  Line("part-number prefix ab12: SQLite LIKE", like_prefix);
+  Line("part-number prefix ab12 (" + std::to_string(Ours(*db, prefix).size()) + " rows): ours",
+       ours_prefix, Check(ours_prefix <= 2.0, "<= 2 ms"));
+
+  // The common word, the whole result in the real window's list.
+  std::printf("\nThe window (offscreen Qt)\n");
+  const double rg_common = MedianMs(
+      std::min(r, 5), [&] { bench::Shell("rg -i -F nut '" + csv + "' | sort > /dev/null"); });
+  Window w(folder);
+  w.Search(true, "x");  // the window's own background read is done
+  const double window_common = MedianMs(r, [&] { w.Search(true, "nut"); });
+  const long common_rows = w.form.Get<toolkit::ListView>("ListView1").Items().Count();
+  Line("common word (nut): rg -i -F nut CSV | sort", rg_common);
+  Line("common word (nut, " + std::to_string(common_rows) + " rows): ours, Search to list painted",
+       window_common,
+       Check(window_common <= 100 && window_common * 2 <= rg_common,
+             "<= 100 ms, >= 2 x faster than rg"));
+
+  auto rs = db->OpenRecordset(search_window::PartNumberStatement(""));
+  auto all_rows = std::make_shared<search_window::ResultRows>(rs->Snapshot());
+  auto& items = w.form.Get<toolkit::ListView>("ListView1").Items();
+  for (const std::size_t n : {std::size_t{100'000}, std::size_t{1'000'000}}) {
+    if (n > o.rows) continue;
+    const double paint = MedianMs(r, [&] {
+      items.Clear();
+      items.AddRows(std::make_shared<FirstRows>(all_rows, n));
+      w.Paint();
+    });
+    Line("results list, " + std::to_string(n) + " rows ready to first paint", paint,
+         Check(paint <= (n <= 100'000 ? 16 : 50), n <= 100'000 ? "<= 16 ms" : "<= 50 ms"));
+  }
+  items.Clear();
+  items.AddRows(std::make_shared<FirstRows>(all_rows, 100'000));
+  QTableView* list = w.List();
+  list->selectionModel()->select(
+      QItemSelection(list->model()->index(0, 0), list->model()->index(99'999, 2)),
+      QItemSelectionModel::ClearAndSelect);
+  auto& copy = w.form.Get<toolkit::CommandButton>("btnCopy");
+  copy.SetEnabled(true);
+  const double copy_ms = MedianMs(r, [&] { copy.Click.Raise(); });
+  Line("Copy of 100,000 selected rows", copy_ms, Check(copy_ms <= 100, "<= 100 ms"));
+
+  std::printf("\nMemory\n");
+  const std::string probe = bench::Shell("'" + fs::read_symlink("/proc/self/exe").string() +
+                                         "' --memory-probe '" + folder + "'");
+  const double peak = std::atof(probe.c_str());
+  const double limit = o.rows <= 1'000'000 ? 300 : 1024;
+  std::printf(
+      "  %-64s %10.0f MiB  %s\n", "peak resident memory, window after the searches above", peak,
+      Check(peak <= limit, "<= " + std::to_string(static_cast<int>(limit)) + " MiB").c_str());
+
+  sqlite3_close(raw);
+  sqlite3_close(fts_db);
+  std::printf("\n%s\n", g_failures == 0
+                            ? "every target met"
+                            : (std::to_string(g_failures) + " target(s) missed").c_str());
+  return g_failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,43 @@
+#include "product_db/text_search.h"
+
+#include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace product_db {
+
+std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from) {
+  const std::size_t n = text.size();
+  const std::size_t k = needle.size();
+  if (from > n || k > n - from) return std::string_view::npos;
+  if (k == 0) return from;
+  const char* const s = text.data();
+  if (k == 1) {
+    const void* hit = memchr(s + from, needle[0], n - from);
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+  }
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[k - 1]);
+  for (; i + k - 1 + 16 <= n; i += 16) {
+    const __m128i block_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i block_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(first, block_first), _mm_cmpeq_epi8(last, block_last))));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (memcmp(s + i + bit + 1, needle.data() + 1, k - 2) == 0) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  const void* hit = memmem(s + i, n - i, needle.data(), k);
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+}
+
+}  // namespace product_db

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace product_db {
+
+// The first place at or after `from` where `needle` stands in `text`, or
+// npos. Looks at 16 bytes at a time (SSE2): a place is tried only where both
+// the needle's first and its last byte are in position, so a scan over all
+// folded descriptions runs at memory speed.
+//   FindText("hex nut, brass nut", "nut", 0) -> 4
+std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+}  // namespace product_db

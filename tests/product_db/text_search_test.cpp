@@ -1,0 +1,45 @@
+#include "product_db/text_search.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <random>
+
+namespace {
+
+using product_db::FindText;
+constexpr auto npos = std::string_view::npos;
+
+TEST(FindText, FindsTheFirstPlaceAtOrAfterFrom) {
+  const std::string text = "hex nut, brass nut, nutmeg";
+  EXPECT_EQ(FindText(text, "nut"), 4U);
+  EXPECT_EQ(FindText(text, "nut", 5), 15U);
+  EXPECT_EQ(FindText(text, "nutmeg"), 20U);
+  EXPECT_EQ(FindText(text, "g"), 25U);
+  EXPECT_EQ(FindText(text, ""), 0U);
+  EXPECT_EQ(FindText(text, "", text.size()), text.size());
+  EXPECT_EQ(FindText(text, "bolt"), npos);
+  EXPECT_EQ(FindText(text, "nut", text.size() + 1), npos);
+  EXPECT_EQ(FindText("ab", "abc"), npos);
+  const std::string zeros("a\0b\0nut", 7);
+  EXPECT_EQ(FindText(zeros, std::string_view("\0nut", 4)), 3U);
+}
+
+TEST(FindText, AgreesWithMemmemEverywhere) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 80, 'a');
+    for (char& c : text) c = static_cast<char>('a' + random() % 3);
+    std::string needle(1 + random() % 5, 'a');
+    for (char& c : needle) c = static_cast<char>('a' + random() % 3);
+    const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    const std::size_t expected =
+        hit == nullptr ? npos
+                       : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    ASSERT_EQ(FindText(text, needle, from), expected)
+        << text << " / " << needle << " from " << from;
+  }
+}
+
+}  // namespace
