@@ -276,17 +276,24 @@ int main(int argc, char* argv[]) {
 
   // Start-up: from nothing to the window shown and painted.
   std::printf("Start-up\n");
+  // (Closing each window again is not part of it.)
   const auto start_up = [&](const std::string& where) {
-    return MedianMs(r, [&] {
-      Window w(where);
-      w.form.Widget()->repaint();
-    });
+    std::vector<double> times;
+    for (int i = 0; i < 2 * r + 1; ++i) {
+      std::unique_ptr<Window> w;
+      times.push_back(bench::OnceMs([&] {
+        w = std::make_unique<Window>(where);
+        w->form.Widget()->repaint();
+      }));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
   };
   const double start_empty = start_up(empty);
   const double start_full = start_up(folder);
   Line("window shown, empty price list", start_empty);
   Line("window shown, " + std::to_string(o.rows) + " rows", start_full,
-       Check(start_full <= 1.2 * start_empty + 2.0, "<= 1.2 x empty"));
+       Check(start_full <= 1.2 * start_empty, "<= 1.2 x empty"));
 
   // The engine's searches, against the plain scan and the other tools.
   std::printf("\nSearches (rows ready, in part-number order)\n");

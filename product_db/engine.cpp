@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <numeric>
 
 #include "product_db/engine_errors.h"
@@ -232,16 +235,35 @@ void Recordset::Close() {
 
 // ---- the in-memory index of table Product -----------------------------------------
 
-// Built in the background from the moment the file is opened, with a
-// connection of its own; rebuilt when another program has changed the file
-// since (SQLite's data_version tells). A search that needs it before it is
-// ready waits for it.
+// Built in the background with a connection of its own, starting a moment
+// after the file is opened (so the window's start shares the machine with
+// nothing) or at once when a search needs it; rebuilt when another program
+// has changed the file since (SQLite's data_version tells). A search that
+// needs it before it is ready waits for it.
 struct Database::Index {
+  static constexpr auto kStartAfter = std::chrono::milliseconds(150);
+
+  // What the reading thread and the window share.
+  struct Shared {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool go = false;
+
+    void Go() {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+      }
+      wake.notify_all();
+    }
+  };
+
   std::shared_ptr<const ProductIndex> ready;
   long long ready_version = -1;
   std::future<std::shared_ptr<const ProductIndex>> pending;
   long long pending_version = -1;
-  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
   void Start(const std::string& path, long long version) {
     struct stat opened {};
@@ -249,7 +271,12 @@ struct Database::Index {
     pending_version = version;
     pending = std::async(
         std::launch::async,
-        [path, opened, known, cancel = cancel]() -> std::shared_ptr<const ProductIndex> {
+        [path, opened, known, shared = shared]() -> std::shared_ptr<const ProductIndex> {
+          {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->wake.wait_for(lock, kStartAfter, [&] { return shared->go; });
+          }
+          if (shared->cancel.load()) return nullptr;
           ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
           try {
             SqliteDatabase db = SqliteDatabase::OpenReadOnly(path);
@@ -259,7 +286,7 @@ struct Database::Index {
                 now.st_dev != opened.st_dev) {
               return nullptr;
             }
-            return ProductIndex::Build(db, ResolveTable(db, kProductTable), cancel.get());
+            return ProductIndex::Build(db, ResolveTable(db, kProductTable), &shared->cancel);
           } catch (...) {
             return nullptr;  // the search will read the file itself and report what is wrong
           }
@@ -267,13 +294,15 @@ struct Database::Index {
   }
 
   void Stop() {
-    cancel->store(true);
+    shared->cancel.store(true);
+    shared->Go();
     if (pending.valid()) pending.wait();
   }
 
   std::shared_ptr<const ProductIndex> For(const SqliteDatabase& db, const std::string& table) {
     const long long version = DataVersion(db);
     if (pending.valid()) {
+      shared->Go();
       ready = pending.get();
       ready_version = pending_version;
     }

@@ -116,11 +116,10 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     index->part_starts_.push_back(index->parts_.size());
     index->parts_ += key(r);
     index->description_starts_.push_back(index->descriptions_.size());
-    if (index->description_column_) {
-      const std::optional<std::string_view> description =
-          read.Get(r * width + *index->description_column_);
-      if (description) index->descriptions_ += FoldCase(*description);
-    }
+    std::optional<std::string_view> description;
+    if (index->description_column_) description = read.Get(r * width + *index->description_column_);
+    if (description) index->descriptions_ += FoldCase(*description);
+    index->description_missing_.push_back(!description.has_value());
     index->descriptions_.push_back('\0');
   }
   index->part_starts_.push_back(index->parts_.size());
@@ -141,10 +140,16 @@ std::string_view ProductIndex::FoldedDescription(std::size_t row) const {
 
 std::optional<std::string_view> ProductIndex::Folded(std::size_t row, std::size_t column,
                                                      std::string& scratch) const {
+  if (column == part_column_) {
+    if (row < rows_without_part_) return std::nullopt;
+    return FoldedPart(row);
+  }
+  if (column == description_column_) {
+    if (description_missing_[row]) return std::nullopt;
+    return FoldedDescription(row);
+  }
   const std::optional<std::string_view> value = Cell(row, column);
   if (!value) return std::nullopt;
-  if (column == part_column_) return FoldedPart(row);
-  if (column == description_column_) return FoldedDescription(row);
   scratch = FoldCase(*value);
   return std::string_view(scratch);
 }

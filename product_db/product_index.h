@@ -70,6 +70,9 @@ class ProductIndex {
   std::vector<std::size_t> part_starts_;         // rows_ + 1 entries
   std::string descriptions_;                     // folded descriptions, each followed by '\0'
   std::vector<std::size_t> description_starts_;  // rows_ + 1 entries
+  // Which rows hold no description, in order: a search checks this instead of
+  // reaching into the cells, which lie in the table's order.
+  std::vector<bool> description_missing_;
 };
 
 // The rows of one search, shared with whoever shows them.
