@@ -103,6 +103,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     return nullptr;
   }
 
+  if (keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
   // The folded texts are laid out in that order; the values stay where they
   // were read, reached through the order.
   index->rows_ = rows;
@@ -113,17 +114,18 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   for (const auto& [prefix, r] : order) {
     if (!has_part[r]) ++index->rows_without_part_;
     index->table_row_.push_back(r);
-    index->part_starts_.push_back(index->parts_.size());
+    index->part_starts_.push_back(static_cast<std::uint32_t>(index->parts_.size()));
     index->parts_ += key(r);
-    index->description_starts_.push_back(index->descriptions_.size());
+    index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
     std::optional<std::string_view> description;
     if (index->description_column_) description = read.Get(r * width + *index->description_column_);
     if (description) index->descriptions_ += FoldCase(*description);
     index->description_missing_.push_back(!description.has_value());
+    if (index->descriptions_.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
     index->descriptions_.push_back('\0');
   }
-  index->part_starts_.push_back(index->parts_.size());
-  index->description_starts_.push_back(index->descriptions_.size());
+  index->part_starts_.push_back(static_cast<std::uint32_t>(index->parts_.size()));
+  index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
   index->cells_ = std::move(read);
   return index;
 }
@@ -232,7 +234,7 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
 
 std::size_t ProductIndex::MemoryBytes() const {
   return cells_.Bytes() + parts_.size() + descriptions_.size() + table_row_.size() * 4 +
-         (part_starts_.size() + description_starts_.size()) * sizeof(std::size_t);
+         (part_starts_.size() + description_starts_.size()) * sizeof(std::uint32_t);
 }
 
 }  // namespace product_db

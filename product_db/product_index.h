@@ -67,9 +67,9 @@ class ProductIndex {
   CellStore cells_;                              // row-major, in the table's order
   std::vector<std::uint32_t> table_row_;         // row in order -> row in cells_
   std::string parts_;                            // folded part numbers, back to back
-  std::vector<std::size_t> part_starts_;         // rows_ + 1 entries
+  std::vector<std::uint32_t> part_starts_;         // rows_ + 1 entries
   std::string descriptions_;                     // folded descriptions, each followed by '\0'
-  std::vector<std::size_t> description_starts_;  // rows_ + 1 entries
+  std::vector<std::uint32_t> description_starts_;  // rows_ + 1 entries
   // Which rows hold no description, in order: a search checks this instead of
   // reaching into the cells, which lie in the table's order.
   std::vector<bool> description_missing_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +29,14 @@ class RecordSnapshot {
 };
 
 // Values of many rows kept in one buffer: cell i is text_[ends_[i-1], ends_[i]).
+// Offsets are 32 bits (a price list's text is far below 4 GiB); past that,
+// Add raises std::length_error.
 class CellStore {
  public:
   void Add(std::optional<std::string_view> value) {
     if (value) text_.append(*value);
-    ends_.push_back(text_.size());
+    if (text_.size() > UINT32_MAX) throw std::length_error("more than 4 GiB of text");
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
     nulls_.push_back(!value.has_value());
   }
   std::size_t Size() const { return ends_.size(); }
@@ -40,11 +45,11 @@ class CellStore {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(text_).substr(begin, ends_[i] - begin);
   }
-  std::size_t Bytes() const { return text_.size() + ends_.size() * sizeof(std::size_t); }
+  std::size_t Bytes() const { return text_.size() + ends_.size() * sizeof(std::uint32_t); }
 
  private:
   std::string text_;
-  std::vector<std::size_t> ends_;
+  std::vector<std::uint32_t> ends_;
   std::vector<bool> nulls_;
 };
 
