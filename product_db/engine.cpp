@@ -323,6 +323,12 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
   if (!db_.IsOpen()) throw EngineError(kErrObjectClosed);
   if (type != kDbOpenSnapshot) throw toolkit::RuntimeError(3001, "Invalid argument.");
   const SelectStatement statement = ParseSelect(sql);
+  if (db_.Changed()) {
+    // A file opened as immutable has been changed since: read it anew.
+    index_->Stop();
+    db_ = SqliteDatabase::OpenReadOnly(db_.Path());
+    index_ = std::make_unique<Index>();
+  }
   const std::string table = ResolveTable(db_, statement.table);
   auto impl = std::make_unique<Recordset::Impl>();
 
@@ -352,6 +358,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
   } else {
     impl->FetchOne();
   }
+  // A whole table that looks empty: make sure it is not a damaged one.
+  if (statement.conditions.empty() && impl->rows->Count() == 0) db_.QuickCheck();
   return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
 }
 

@@ -75,6 +75,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     ++rows;
   }
   if (rows > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+  if (rows == 0) db.QuickCheck();  // empty, or damaged?
   const auto key = [&](std::size_t r) {
     const std::size_t begin = r == 0 ? 0 : key_ends[r - 1];
     return std::string_view(keys).substr(begin, key_ends[r] - begin);

@@ -63,12 +63,12 @@ class ProductIndex {
   std::size_t part_column_ = 0;
   std::optional<std::size_t> description_column_;
   std::size_t rows_ = 0;
-  std::size_t rows_without_part_ = 0;            // they come first
-  CellStore cells_;                              // row-major, in the table's order
-  std::vector<std::uint32_t> table_row_;         // row in order -> row in cells_
-  std::string parts_;                            // folded part numbers, back to back
+  std::size_t rows_without_part_ = 0;              // they come first
+  CellStore cells_;                                // row-major, in the table's order
+  std::vector<std::uint32_t> table_row_;           // row in order -> row in cells_
+  std::string parts_;                              // folded part numbers, back to back
   std::vector<std::uint32_t> part_starts_;         // rows_ + 1 entries
-  std::string descriptions_;                     // folded descriptions, each followed by '\0'
+  std::string descriptions_;                       // folded descriptions, each followed by '\0'
   std::vector<std::uint32_t> description_starts_;  // rows_ + 1 entries
   // Which rows hold no description, in order: a search checks this instead of
   // reaching into the cells, which lie in the table's order.

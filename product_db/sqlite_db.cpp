@@ -1,7 +1,13 @@
 #include "product_db/sqlite_db.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <utility>
 
 #include "product_db/engine_errors.h"
@@ -9,6 +15,91 @@
 namespace product_db {
 
 namespace {
+
+bool Exists(const std::string& path) {
+  struct stat s {};
+  return ::lstat(path.c_str(), &s) == 0;
+}
+
+// Size, modification time and inode, as one comparable text.
+std::string FileState(const std::string& path) {
+  struct stat s {};
+  if (::stat(path.c_str(), &s) != 0) return "gone";
+  return std::to_string(s.st_size) + "/" + std::to_string(s.st_mtim.tv_sec) + "." +
+         std::to_string(s.st_mtim.tv_nsec) + "/" + std::to_string(s.st_ino);
+}
+
+// "file:" URI for a path, with immutable=1: every byte that could be read
+// as part of the URI's syntax is percent-encoded.
+std::string ImmutableUri(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) != 0 || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri.push_back(c);
+    } else {
+      uri += '%';
+      uri += kHex[b >> 4U];
+      uri += kHex[b & 0xFU];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+struct HeaderCheck {
+  const EngineErrorKind* error = nullptr;
+  bool wal_mode = false;
+};
+
+// The file's first 100 bytes against its size: the cheap check that a price
+// list cut short, or with a damaged header, is refused rather than read as
+// fewer rows. An empty file passes: SQLite reads it as an empty database.
+HeaderCheck CheckHeader(const std::string& path) {
+  HeaderCheck result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return result;  // SQLite's own open reports it
+  unsigned char h[100] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::uint64_t>(in.tellg());
+  if (size == 0) return result;
+  static const unsigned char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                           'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  const bool magic = std::memcmp(h, kMagic, std::min<std::size_t>(got, 16)) == 0;
+  if (!magic) {
+    result.error = &kErrUnrecognizedFormat;
+    return result;
+  }
+  if (got < sizeof h) {
+    result.error = &kErrCorrupt;
+    return result;
+  }
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{h[at]} << 24U) | (std::uint32_t{h[at + 1]} << 16U) |
+           (std::uint32_t{h[at + 2]} << 8U) | std::uint32_t{h[at + 3]};
+  };
+  std::uint32_t page_size = (std::uint32_t{h[16]} << 8U) | h[17];
+  if (page_size == 1) page_size = 65536;
+  const bool power_of_two =
+      page_size >= 512 && page_size <= 65536 && (page_size & (page_size - 1)) == 0;
+  if (!power_of_two || size % page_size != 0) {
+    result.error = &kErrCorrupt;
+    return result;
+  }
+  result.wal_mode = h[18] == 2 || h[19] == 2;
+  // The page count in the header counts when it was written by the same
+  // change as the rest of it (SQLite's own rule).
+  const std::uint32_t pages = be32(28);
+  const bool count_valid = pages != 0 && be32(24) == be32(92);
+  if (count_valid && !Exists(path + "-wal") && std::uint64_t{pages} * page_size > size) {
+    result.error = &kErrCorrupt;
+  }
+  return result;
+}
+
 // Another program holding the file's lock makes a search wait this long
 // before it is told, not five seconds.
 constexpr int kBusyTimeoutMs = 250;
@@ -17,10 +108,13 @@ constexpr int kBusyTimeoutMs = 250;
 constexpr int kMaxValueBytes = 16 * 1024 * 1024;
 }  // namespace
 
-SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags) {
+SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool immutable) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  const std::string name = immutable ? ImmutableUri(path) : path;
+  const int rc =
+      sqlite3_open_v2(name.c_str(), &raw, flags | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
   SqliteDatabase db(raw, path);
+  db.immutable_ = immutable;
   if (rc != SQLITE_OK) {
     if (raw == nullptr) throw EngineError(kErrOutOfMemory);
     db.Fail(rc);
@@ -38,7 +132,12 @@ SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags) {
 }
 
 SqliteDatabase SqliteDatabase::OpenReadOnly(const std::string& path) {
-  SqliteDatabase db = Open(path, SQLITE_OPEN_READONLY);
+  const HeaderCheck header = CheckHeader(path);
+  if (header.error != nullptr) throw EngineError(*header.error, path);
+  const bool immutable = header.wal_mode && !Exists(path + "-wal");
+  const std::string state = immutable ? FileState(path) : "";
+  SqliteDatabase db = Open(path, SQLITE_OPEN_READONLY, immutable);
+  db.opened_state_ = state;
   db.Execute("PRAGMA query_only = ON;");
   // Read the header and the schema now: "not a database" shows at open.
   SqliteStatement probe = db.Prepare("SELECT count(*) FROM sqlite_schema");
@@ -64,6 +163,16 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
 
 SqliteDatabase::~SqliteDatabase() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+void SqliteDatabase::QuickCheck() const {
+  SqliteStatement check = Prepare("PRAGMA quick_check(1)");
+  if (!check.Step() || check.ColumnText(0).value_or("") != "ok")
+    throw EngineError(kErrCorrupt, path_);
+}
+
+bool SqliteDatabase::Changed() const {
+  return immutable_ && (FileState(path_) != opened_state_ || Exists(path_ + "-wal"));
 }
 
 void SqliteDatabase::Fail(int sqlite_code) const {

@@ -19,8 +19,14 @@ class SqliteDatabase {
   // Opens an existing file read-only, hardened as for a file from anywhere:
   // defensive mode, no trusted schema, no triggers, no memory mapping, cell
   // checks on, bounded value sizes, and a short wait for another program's
-  // lock instead of a freeze. The file's header is read at once, so a file
-  // that is no database fails here and not at the first query.
+  // lock instead of a freeze. The file's header is checked first (a file cut
+  // short is refused here, not read as fewer rows), and the schema is read
+  // at once, so a file that is no database fails here and not later.
+  //
+  // A file in WAL mode with no write-ahead log beside it is opened as
+  // immutable: SQLite would otherwise create -wal and -shm files in the
+  // folder, and reading must change nothing there. Changed() tells when such
+  // a file has been changed since.
   static SqliteDatabase OpenReadOnly(const std::string& path);
   // Opens an existing (empty) file for writing: only creation does this.
   static SqliteDatabase OpenForWriting(const std::string& path);
@@ -42,12 +48,24 @@ class SqliteDatabase {
   // Raises the engine error for an SQLite result code on this file.
   [[noreturn]] void Fail(int sqlite_code) const;
 
+  // Raises the engine's "may be corrupt" unless SQLite's quick check passes.
+  // It reads every page: for a table that looks empty, to tell a truly empty
+  // price list from a damaged one.
+  void QuickCheck() const;
+
+  // For a file opened as immutable: whether the file (or a log beside it)
+  // has appeared or changed since it was opened. Always false otherwise:
+  // SQLite itself tells those connections of changes.
+  bool Changed() const;
+
  private:
   SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-  static SqliteDatabase Open(const std::string& path, int flags);
+  static SqliteDatabase Open(const std::string& path, int flags, bool immutable = false);
 
   sqlite3* db_ = nullptr;
   std::string path_;
+  bool immutable_ = false;
+  std::string opened_state_;  // size, time and inode of the file when opened immutable
 };
 
 class SqliteStatement {
