@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test test-sanitizers fuzz bench clean
 
 all: build
 
@@ -31,6 +31,34 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZER_DIR ?= build-sanitizers
+export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp
+
+test-sanitizers: deps
+	cmake -S . -B $(SANITIZER_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_WERROR=ON -DCORVANTA_SANITIZE=ON
+	cmake --build $(SANITIZER_DIR) -j $(JOBS)
+	ctest --test-dir $(SANITIZER_DIR) --output-on-failure -j $(JOBS)
+
+# Fuzzing with libFuzzer (clang, address and undefined-behaviour sanitizers):
+# each target runs FUZZ_SECONDS, growing its saved corpus; a crash is saved
+# under tests/fuzz/findings/ and replayed by `make test` from then on.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = like_pattern copy_line delimited_reader
+
+fuzz:
+	@scripts/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzzing $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_DIR)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=tests/fuzz/findings/$$t/ tests/fuzz/corpus/$$t tests/fuzz/findings/$$t || exit 1; \
+	done
 
 # Speed, measured: searches, list and Copy on a generated 1,000,000-part
 # catalog, side by side with ripgrep, SQLite LIKE and FTS5 (BENCH_ARGS="--rows 5000000").

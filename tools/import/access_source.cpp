@@ -17,9 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 
 #include "product_db/text_fold.h"
 #include "tools/import/price_list_source.h"
@@ -31,6 +33,16 @@ namespace {
 constexpr rlim_t kReaderMemoryLimit = 256UL * 1024 * 1024;
 constexpr rlim_t kReaderCpuSeconds = 120;
 constexpr int kSilenceLimitMs = 30'000;  // no byte from the reader for this long: it hangs
+constexpr int kWatchEveryMs = 100;
+
+// The child's resident memory, read from /proc; 0 when it cannot be read.
+std::uint64_t ResidentBytes(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  std::uint64_t total = 0;
+  std::uint64_t resident = 0;
+  statm >> total >> resident;
+  return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 // The frames the child sends: 'N' row count; 'R' a row (four fields, each a
 // presence byte, a 32-bit length and the bytes); 'E' an error text; 'D' done.
@@ -232,12 +244,30 @@ class AccessSource : public PriceListSource {
     throw SourceError("cannot read this file: " + why);
   }
 
+  // Reads from the child, watching it: silent for too long, it hangs; past
+  // the memory limit, it is stopped (the address-space limit set in the child
+  // is the first guard, this one holds in every build).
   void ReadExact(char* into, std::size_t size) {
     std::size_t done = 0;
+    int silent_ms = 0;
     while (done < size) {
       pollfd p{fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, kSilenceLimitMs);
-      if (ready == 0) Fail(Stop());  // silent for too long: it hangs
+      const int ready = ::poll(&p, 1, kWatchEveryMs);
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_watch_ >= std::chrono::milliseconds(kWatchEveryMs)) {
+        last_watch_ = now;
+        if (ResidentBytes(child_) > kReaderMemoryLimit) {
+          Stop();
+          throw SourceError("cannot read this file: it is damaged or not an Access database (the "
+                            "reader needed too much memory)");
+        }
+      }
+      if (ready == 0) {
+        silent_ms += kWatchEveryMs;
+        if (silent_ms >= kSilenceLimitMs) Fail(Stop());  // silent for too long: it hangs
+        continue;
+      }
+      silent_ms = 0;
       if (ready < 0 && errno == EINTR) continue;
       const ssize_t n = ::read(fd_, into + done, size - done);
       if (n < 0 && errno == EINTR) continue;
@@ -265,6 +295,7 @@ class AccessSource : public PriceListSource {
 
   pid_t child_ = 0;
   int fd_ = -1;
+  std::chrono::steady_clock::time_point last_watch_{};
   int status_ = 0;
   bool done_ = false;
   std::uint32_t total_ = 0;
