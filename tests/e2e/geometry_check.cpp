@@ -79,12 +79,20 @@ int main(int argc, char* argv[]) {
         const int found_left = first_ink(left - 2, 1, row_bg);
         const int found_right = first_ink(right + 2, -1, row_bg);
         const int found_bottom = first_ink(bottom + 2, -1, column_bg);
-        if (!near(found_left, left, 1)) Fail(c.name + ": left edge at " + std::to_string(found_left) + ", designed " + std::to_string(left));
-        if (!near(found_right, right, -1)) Fail(c.name + ": right edge at " + std::to_string(found_right) + ", designed " + std::to_string(right));
-        if (!near(found_bottom, bottom, -1)) Fail(c.name + ": bottom edge at " + std::to_string(found_bottom) + ", designed " + std::to_string(bottom));
+        if (!near(found_left, left, 1))
+          Fail(c.name + ": left edge at " + std::to_string(found_left) + ", designed " +
+               std::to_string(left));
+        if (!near(found_right, right, -1))
+          Fail(c.name + ": right edge at " + std::to_string(found_right) + ", designed " +
+               std::to_string(right));
+        if (!near(found_bottom, bottom, -1))
+          Fail(c.name + ": bottom edge at " + std::to_string(found_bottom) + ", designed " +
+               std::to_string(bottom));
         if (c.kind != toolkit::ControlKind::kFrame) {  // a frame's top line sits under its title
           const int found_top = first_ink(top - 2, 1, column_bg);
-          if (!near(found_top, top, 1)) Fail(c.name + ": top edge at " + std::to_string(found_top) + ", designed " + std::to_string(top));
+          if (!near(found_top, top, 1))
+            Fail(c.name + ": top edge at " + std::to_string(found_top) + ", designed " +
+                 std::to_string(top));
         }
         break;
       }
@@ -92,14 +100,17 @@ int main(int argc, char* argv[]) {
       case toolkit::ControlKind::kOptionButton: {
         bool ink = false;
         for (int y = top; y <= bottom; ++y) {
-          for (int x = left; x <= right; ++x) ink = ink || at(x, y) < background - 30;  // greyed text too
-          if (!is_background(left - 1, y)) Fail(c.name + ": something drawn just left of its box at y " + std::to_string(y));
+          for (int x = left; x <= right; ++x)
+            ink = ink || at(x, y) < background - 30;  // greyed text too
+          if (!is_background(left - 1, y))
+            Fail(c.name + ": something drawn just left of its box at y " + std::to_string(y));
         }
         if (!ink) Fail(c.name + ": no caption inside its box");
         break;
       }
     }
   }
-  std::printf("geometry: %zu controls checked, %d problem(s)\n", design.controls.size(), g_failures);
+  std::printf("geometry: %zu controls checked, %d problem(s)\n", design.controls.size(),
+              g_failures);
   return g_failures == 0 ? 0 : 1;
 }

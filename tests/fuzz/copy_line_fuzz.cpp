@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto chars = [](std::string_view s) { return product_db::CountCharacters(s); };
   // Ends with the description in full and CR LF; before it exactly 25 characters.
   const std::string tail = std::string("  ") + std::string(description) + "\r\n";
-  if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) std::abort();
+  if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+    std::abort();
   const std::string_view head = std::string_view(line).substr(0, line.size() - tail.size());
   if (chars(head) != 23) std::abort();
   // Position 13 is a blank; the row text's first characters lead the line.

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& r : records) blank = blank || (r.size() == 1 && r[0].empty());
     if (blank) continue;
     bool again_ok = false;
-    if (ReadAll(Quoted(records, delimiter), delimiter, again_ok) != records || !again_ok) std::abort();
+    if (ReadAll(Quoted(records, delimiter), delimiter, again_ok) != records || !again_ok)
+      std::abort();
   }
   return 0;
 }

@@ -51,7 +51,8 @@ std::optional<std::vector<Element>> Elements(const std::vector<char32_t>& p) {
       std::size_t j = i + 1;
       while (j < p.size() && p[j] != U']') ++j;
       if (j == p.size()) return std::nullopt;
-      std::vector<char32_t> inside(p.begin() + static_cast<long>(i) + 1, p.begin() + static_cast<long>(j));
+      std::vector<char32_t> inside(p.begin() + static_cast<long>(i) + 1,
+                                   p.begin() + static_cast<long>(j));
       i = j;
       if (inside.empty()) continue;  // "[]" stands for nothing
       Element e{Element::kSet};
@@ -97,8 +98,8 @@ bool Accepts(const Element& e, char32_t c) {
 }
 
 // Plain recursion over (element, character) with a memo.
-bool Brute(const std::vector<Element>& p, const std::vector<char32_t>& v, std::size_t i, std::size_t j,
-           std::map<std::pair<std::size_t, std::size_t>, bool>& memo) {
+bool Brute(const std::vector<Element>& p, const std::vector<char32_t>& v, std::size_t i,
+           std::size_t j, std::map<std::pair<std::size_t, std::size_t>, bool>& memo) {
   if (i == p.size()) return j == v.size();
   const auto key = std::make_pair(i, j);
   if (const auto it = memo.find(key); it != memo.end()) return it->second;
@@ -122,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::size_t split = input.find('\0');
   const std::string_view pattern = input.substr(0, split);
-  const std::string_view value = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+  const std::string_view value =
+      split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
   if (pattern.size() > 200 || value.size() > 200) return 0;  // keeps the brute force quick
 
   const auto elements = Elements(Characters(pattern));

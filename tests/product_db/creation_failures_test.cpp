@@ -1,7 +1,8 @@
 // Creating the price list where it cannot be created: the creation message,
-// and no half-made file left to be taken for a price list later.
-#include <gtest/gtest.h>
+// and no half-made file left to be taken for a price list later. And a price
+// list the user may not read.
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,8 +11,10 @@
 #include <filesystem>
 
 #include "product_db/create_db.h"
+#include "product_db/engine.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/platform.h"
+#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -24,7 +27,9 @@ std::pair<std::string, bool> CreateInChild(const std::string& path, std::optiona
   if (child == 0) {
     close(fds[0]);
     if (uid) {
-      if (setgroups(0, nullptr) != 0 || setresgid(*uid, *uid, *uid) != 0 || setresuid(*uid, *uid, *uid) != 0) _exit(99);
+      if (setgroups(0, nullptr) != 0 || setresgid(*uid, *uid, *uid) != 0 ||
+          setresuid(*uid, *uid, *uid) != 0)
+        _exit(99);
     }
     toolkit::SetMessageBoxHandler([&](const toolkit::MessageBoxRequest& request) {
       const std::string line = std::to_string(request.buttons) + "|" + request.prompt;
@@ -37,7 +42,8 @@ std::pair<std::string, bool> CreateInChild(const std::string& path, std::optiona
   std::string shown;
   char buffer[1024];
   ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    shown.append(buffer, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -57,9 +63,34 @@ TEST(CreationFailures, AFolderTheUserMayNotWriteIn) {
   }
   const auto [shown, created] = CreateInChild(dir.File("Products.mdb"), user);
   EXPECT_FALSE(created);
-  EXPECT_EQ(shown, "16|3051\r\n\r\nThe database engine cannot create the file '" + dir.File("Products.mdb") +
-                       "'. You need permission to write in its folder.");
+  EXPECT_EQ(shown, "16|3051\r\n\r\nThe database engine cannot create the file '" +
+                       dir.File("Products.mdb") + "'. You need permission to write in its folder.");
   EXPECT_TRUE(test_support::Listing(dir.Path()).empty());
+}
+
+TEST(CreationFailures, AFileTheUserMayNotReadIsAnEngineError) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a user that may not read";
+  test_support::TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_TRUE(product_db::CreateProductsDB(dir.File("Products.mdb")));
+  ASSERT_EQ(chmod(dir.File("Products.mdb").c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0)
+      _exit(99);
+    try {
+      product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
+    } catch (const toolkit::RuntimeError& error) {
+      _exit(error.Number() == 3051 ? 0 : 2);
+    }
+    _exit(1);  // opened a file it may not read
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: it opened; 2: another error; 99: could not drop privileges";
 }
 
 TEST(CreationFailures, AFullDisk) {

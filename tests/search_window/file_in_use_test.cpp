@@ -15,15 +15,17 @@ namespace {
 
 TEST(FileInUse, AWriterHoldingTheFileGivesAClearMessageQuicklyAndTheSearchWorksAfterwards) {
   test_support::TempDir dir;
-  test_support::WriteProductsFile(dir.File("Products.mdb"), {{"AB-1", "1.00", "Hex nut"}, {"AB-2", "2.00", "Washer"}});
+  test_support::WriteProductsFile(dir.File("Products.mdb"),
+                                  {{"AB-1", "1.00", "Hex nut"}, {"AB-2", "2.00", "Washer"}});
   test_support::WindowHarness harness(dir.Path());
   ASSERT_TRUE(harness.Load());
 
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(dir.File("Products.mdb").c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO Product (PartNumber) VALUES ('AB-3');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO Product (PartNumber) VALUES ('AB-3');",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
 
   auto* box = harness.Find<QLineEdit>("txtPartNbr");
   auto* list = harness.Find<QTableView>("ListView1");
@@ -34,8 +36,9 @@ TEST(FileInUse, AWriterHoldingTheFileGivesAClearMessageQuicklyAndTheSearchWorksA
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_LT(waited, std::chrono::seconds(2));
   ASSERT_EQ(harness.boxes.shown.size(), 1U);
-  EXPECT_EQ(harness.boxes.shown[0].prompt,
-            "3045\r\n\r\nCould not use '" + dir.File("Products.mdb") + "'; file already in use by another program.");
+  EXPECT_EQ(harness.boxes.shown[0].prompt, "3045\r\n\r\nCould not use '" +
+                                               dir.File("Products.mdb") +
+                                               "'; file already in use by another program.");
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_FALSE(harness.platform.Ended());
 

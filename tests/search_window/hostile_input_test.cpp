@@ -42,13 +42,15 @@ std::optional<std::vector<std::string>> Expected(bool description, const std::st
     for (const auto& row : kRows) {
       const std::string& value = description ? *row.description : *row.part_number;
       bool all = true;
-      for (const std::string& p : patterns) all = all && product_db::LikePattern(p).Matches(product_db::FoldCase(value));
+      for (const std::string& p : patterns)
+        all = all && product_db::LikePattern(p).Matches(product_db::FoldCase(value));
       if (all) found.emplace_back(product_db::FoldCase(*row.part_number), *row.part_number);
     }
   } catch (const product_db::PatternError&) {
     return std::nullopt;
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> parts;
   for (const auto& f : found) parts.push_back(f.second);
   return parts;
@@ -105,7 +107,8 @@ TEST(HostileInput, EveryTextGivesTheRightRowsOrAClearMessage) {
     for (const bool description : {false, true}) {
       const std::string mode = description ? " (description)" : " (part number)";
       QTest::mouseClick(harness.Find("btnClear"), Qt::LeftButton);
-      QTest::mouseClick(harness.Find(description ? "optDesc" : "optPart"), Qt::LeftButton, {}, QPoint(5, 8));
+      QTest::mouseClick(harness.Find(description ? "optDesc" : "optPart"), Qt::LeftButton, {},
+                        QPoint(5, 8));
       auto* box = harness.Find<QLineEdit>(description ? "txtDesc" : "txtPartNbr");
       if (c.entry == Entry::kInsert) {
         box->insert(c.text);
@@ -123,7 +126,9 @@ TEST(HostileInput, EveryTextGivesTheRightRowsOrAClearMessage) {
       harness.boxes.shown.clear();
       const auto started = std::chrono::steady_clock::now();
       QTest::keyClick(box, Qt::Key_Return);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+              .count();
       slowest_ms = std::max(slowest_ms, ms);
       EXPECT_LT(ms, 2000) << c.what << mode;  // a hang guard, not a speed test
       ASSERT_FALSE(harness.platform.Ended()) << c.what << mode;

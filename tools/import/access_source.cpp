@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -258,8 +258,9 @@ class AccessSource : public PriceListSource {
         last_watch_ = now;
         if (ResidentBytes(child_) > kReaderMemoryLimit) {
           Stop();
-          throw SourceError("cannot read this file: it is damaged or not an Access database (the "
-                            "reader needed too much memory)");
+          throw SourceError(
+              "cannot read this file: it is damaged or not an Access database (the "
+              "reader needed too much memory)");
         }
       }
       if (ready == 0) {
