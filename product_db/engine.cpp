@@ -26,16 +26,6 @@ namespace {
 constexpr const char* kProductTable = "Product";
 constexpr const char* kOrderColumn = "PartNumber";
 
-// `text` between `quote`s, each quote inside doubled: "Product" or 'O''Brien'.
-std::string Quoted(std::string_view text, char quote) {
-  std::string quoted(1, quote);
-  for (const char c : text) {
-    quoted.push_back(c);
-    if (c == quote) quoted.push_back(quote);
-  }
-  return quoted + quote;
-}
-
 // The table's name as the file spells it, looked up ignoring case.
 std::string ResolveTable(const SqliteDatabase& db, const std::string& table) {
   SqliteStatement lookup = db.Prepare(
@@ -57,14 +47,6 @@ struct CompiledCondition {
   LikePattern pattern;
 };
 
-std::optional<std::size_t> ColumnOf(const std::vector<std::string>& columns,
-                                    std::string_view name) {
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(columns[i], name)) return i;
-  }
-  return std::nullopt;
-}
-
 // The statement's conditions against the table's columns: unknown names are
 // parameters without values (3061), malformed patterns 3075. The same test
 // twice (a description of repeated or empty words) is kept once.
@@ -72,12 +54,12 @@ std::vector<CompiledCondition> Compile(const SelectStatement& statement,
                                        const std::vector<std::string>& columns) {
   std::vector<std::string> unknown;
   const auto note_unknown = [&](const std::string& name) {
-    if (!ColumnOf(unknown, name)) unknown.push_back(name);
+    if (!FindColumn(unknown, name)) unknown.push_back(name);
   };
   std::vector<CompiledCondition> compiled;
   std::vector<const LikeCondition*> seen;
   for (const LikeCondition& condition : statement.conditions) {
-    const std::optional<std::size_t> column = ColumnOf(columns, condition.field);
+    const std::optional<std::size_t> column = FindColumn(columns, condition.field);
     if (!column) {
       note_unknown(condition.field);
       continue;
@@ -94,7 +76,7 @@ std::vector<CompiledCondition> Compile(const SelectStatement& statement,
                         condition.field + " LIKE " + Quoted(condition.pattern, '\''));
     }
   }
-  if (statement.order_by && !ColumnOf(columns, *statement.order_by))
+  if (statement.order_by && !FindColumn(columns, *statement.order_by))
     note_unknown(*statement.order_by);
   if (!unknown.empty()) throw EngineError(kErrTooFewParameters, std::to_string(unknown.size()));
   return compiled;
@@ -354,7 +336,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
   if (statement.order_by) {
     while (impl->FetchOne()) {
     }
-    impl->read_so_far->SortBy(*ColumnOf(columns, *statement.order_by));
+    impl->read_so_far->SortBy(*FindColumn(columns, *statement.order_by));
   } else {
     impl->FetchOne();
   }

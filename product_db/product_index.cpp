@@ -24,39 +24,17 @@ std::uint64_t KeyPrefix(std::string_view key) {
 
 }  // namespace
 
-std::optional<std::size_t> RecordSnapshot::ColumnIndex(std::string_view name) const {
-  const std::vector<std::string>& columns = Columns();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(columns[i], name)) return i;
-  }
-  return std::nullopt;
-}
-
-std::size_t RecordSnapshot::RequireColumn(std::string_view name) const {
-  const std::optional<std::size_t> column = ColumnIndex(name);
-  if (!column) throw EngineError(kErrItemNotFound);
-  return *column;
-}
-
 std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db,
                                                         const std::string& table,
                                                         const std::atomic<bool>* cancel) {
-  std::string quoted = "\"";
-  for (const char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  SqliteStatement select = db.Prepare("SELECT * FROM " + quoted + "\"");
+  SqliteStatement select = db.Prepare("SELECT * FROM " + Quoted(table, '"'));
 
   std::shared_ptr<ProductIndex> index(new ProductIndex());
   for (int c = 0; c < select.ColumnCount(); ++c) index->columns_.push_back(select.ColumnName(c));
-  const auto column_named = [&](const char* name) -> std::optional<std::size_t> {
-    for (std::size_t c = 0; c < index->columns_.size(); ++c) {
-      if (EqualsIgnoringAsciiCase(index->columns_[c], name)) return c;
-    }
-    return std::nullopt;
-  };
-  const std::optional<std::size_t> part = column_named("PartNumber");
+  const std::optional<std::size_t> part = FindColumn(index->columns_, "PartNumber");
   if (!part) return nullptr;
   index->part_column_ = *part;
-  index->description_column_ = column_named("PartDescription");
+  index->description_column_ = FindColumn(index->columns_, "PartDescription");
   const std::size_t width = index->columns_.size();
 
   // Read the table in its own order, folding the part numbers for the sort.

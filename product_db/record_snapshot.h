@@ -10,6 +10,13 @@
 
 namespace product_db {
 
+// The position of `name` among a table's field names, ignoring case.
+std::optional<std::size_t> FindColumn(const std::vector<std::string>& columns,
+                                      std::string_view name);
+
+// `text` between `quote`s, each quote inside doubled: "Product" or 'O''Brien'.
+std::string Quoted(std::string_view text, char quote);
+
 // The rows one statement selected, in the statement's order. Immutable once
 // made, so a record set and whoever shows its rows can share it without
 // copying a row.
