@@ -1,0 +1,401 @@
+#include "toolkit/qt/qt_controls.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <algorithm>
+#include <limits>
+
+#include "toolkit/qt/qt_platform.h"
+#include "toolkit/qt/results_model.h"
+#include "toolkit/runtime_error.h"
+
+namespace toolkit::qt {
+
+namespace {
+
+QRect PixelRect(const ControlDesign& design) {
+  return QRect(TwipsToPixels(design.left), TwipsToPixels(design.top), TwipsToPixels(design.width),
+               TwipsToPixels(design.height));
+}
+
+// The key code a key release reports: 13 for Enter, the upper-case letter or
+// digit for those keys, the usual codes for the common others, 0 otherwise.
+int KeyCodeOf(const QKeyEvent& event) {
+  const int key = event.key();
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return kKeyEnter;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+      return 9;
+    case Qt::Key_Shift:
+      return 16;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+      return 18;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Delete:
+      return 46;
+    default:
+      return 0;
+  }
+}
+
+int ShiftMaskOf(Qt::KeyboardModifiers modifiers) {
+  int mask = 0;
+  if (modifiers & Qt::ShiftModifier) mask |= kShiftMask;
+  if (modifiers & Qt::ControlModifier) mask |= kCtrlMask;
+  if (modifiers & Qt::AltModifier) mask |= kAltMask;
+  return mask;
+}
+
+// ---- widgets that report what plain Qt widgets do not ----------------------
+
+class LineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  std::function<void(int, int)> on_key_up;
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override {
+    QLineEdit::keyReleaseEvent(event);
+    if (!event->isAutoRepeat() && on_key_up)
+      on_key_up(KeyCodeOf(*event), ShiftMaskOf(event->modifiers()));
+  }
+};
+
+class ReportView : public QTableView {
+ public:
+  using QTableView::QTableView;
+  std::function<void()> on_copy_key;
+
+ protected:
+  // A plain table view copies only the current cell on Ctrl+C; here the key
+  // belongs to the program.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy)) {
+      event->accept();
+      if (on_copy_key) on_copy_key();
+      return;
+    }
+    QTableView::keyPressEvent(event);
+  }
+};
+
+// ---- adapters from the toolkit interface to the widgets ----------------------
+
+template <typename Base, typename W>
+class Adapter : public Base {
+ public:
+  Adapter(std::string name, W* widget) : name_(std::move(name)), widget_(widget) {}
+  std::string Name() const override { return name_; }
+  bool Enabled() const override { return widget_->isEnabled(); }
+  void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
+
+ protected:
+  std::string name_;
+  W* widget_;
+};
+
+template <typename Base, typename W>
+class FocusAdapter : public Adapter<Base, W> {
+ public:
+  using Adapter<Base, W>::Adapter;
+  void SetFocus() override {
+    if (!this->widget_->isEnabled()) {
+      throw RuntimeError(kErrInvalidProcedureCall, "Invalid procedure call or argument");
+    }
+    this->widget_->setFocus(Qt::OtherFocusReason);
+  }
+};
+
+class QtLabel : public Adapter<Label, QLabel> {
+  using Adapter::Adapter;
+};
+
+class QtFrame : public Adapter<Frame, QGroupBox> {
+  using Adapter::Adapter;
+};
+
+class QtCommandButton : public FocusAdapter<CommandButton, QPushButton> {
+ public:
+  QtCommandButton(std::string name, QPushButton* widget) : FocusAdapter(std::move(name), widget) {
+    QObject::connect(widget, &QPushButton::clicked,
+                     [this] { Dispatch([this] { Click.Raise(); }); });
+  }
+};
+
+class QtOptionButton : public FocusAdapter<OptionButton, QRadioButton> {
+ public:
+  QtOptionButton(std::string name, QRadioButton* widget) : FocusAdapter(std::move(name), widget) {
+    QObject::connect(widget, &QRadioButton::toggled, [this](bool checked) {
+      if (checked) Dispatch([this] { Click.Raise(); });
+    });
+  }
+  bool Value() const override { return widget_->isChecked(); }
+};
+
+class QtTextBox : public FocusAdapter<TextBox, LineEdit> {
+ public:
+  QtTextBox(std::string name, LineEdit* widget) : FocusAdapter(std::move(name), widget) {
+    // Typing and pasting: Change as its own event.
+    QObject::connect(widget, &QLineEdit::textChanged, [this] {
+      if (!setting_text_) Dispatch([this] { Change.Raise(); });
+    });
+    widget->on_key_up = [this](int key_code, int shift) {
+      Dispatch([this, key_code, shift] {
+        int code = key_code;
+        KeyUp.Raise(code, shift);
+      });
+    };
+  }
+
+  std::string Text() const override { return widget_->text().toStdString(); }
+
+  // Change runs inside the caller's handler, as a procedure call, so a
+  // failure in it reaches the caller.
+  void SetText(const std::string& text) override {
+    setting_text_ = true;
+    widget_->setText(QString::fromStdString(text));
+    setting_text_ = false;
+    Change.Raise();
+  }
+
+ private:
+  bool setting_text_ = false;
+};
+
+class QtColumnHeader : public ColumnHeader {
+ public:
+  QtColumnHeader(QTableView* view, ResultsModel* model, int column)
+      : view_(view), model_(model), column_(column) {}
+
+  // Pixels are whole; the width set in twips is given back as set while the
+  // column still has the pixel width it was given, so 1000 twips read back as
+  // 1000 and not as 67 pixels' 1005.
+  //
+  // The last column stretches to the list's visible width, so the columns
+  // never overrun the list by its border or its scroll bar; its width reads
+  // back as set.
+  Twips Width() const override {
+    const QHeaderView* header = view_->horizontalHeader();
+    const int pixels = header->sectionSize(column_);
+    const bool stretched = header->stretchLastSection() && column_ == header->count() - 1;
+    if (set_width_ >= 0 && (stretched || TwipsToPixels(set_width_) == pixels)) return set_width_;
+    return PixelsToTwips(pixels);
+  }
+  void SetWidth(Twips width) override {
+    if (width < 0) throw RuntimeError(380, "Invalid property value");
+    set_width_ = width;
+    QHeaderView* header = view_->horizontalHeader();
+    if (header->stretchLastSection() && column_ == header->count() - 1) return;
+    header->resizeSection(column_, TwipsToPixels(width));
+  }
+  void SetAlignment(int alignment) override {
+    if (alignment != kAlignLeft && alignment != kAlignRight) {
+      throw RuntimeError(380, "Invalid property value");
+    }
+    model_->SetAlignment(column_, alignment == kAlignRight ? Qt::AlignRight : Qt::AlignLeft);
+  }
+  std::string Text() const override { return model_->HeaderText(column_).toStdString(); }
+  void SetText(const std::string& text) override {
+    model_->SetHeaderText(column_, QString::fromStdString(text));
+  }
+
+ private:
+  QTableView* view_;
+  ResultsModel* model_;
+  int column_;
+  Twips set_width_ = -1;
+};
+
+class QtListItems : public ListItems {
+ public:
+  QtListItems(QTableView* view, ResultsModel* model) : view_(view), model_(model) {}
+
+  long Count() const override { return static_cast<long>(model_->Count()); }
+  void Clear() override { model_->Clear(); }
+
+  ListItem Add(long index) override {
+    if (index < 1 || index > Count() + 1) {
+      throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
+    }
+    model_->InsertRow(static_cast<std::size_t>(index - 1), ListRow{});
+    return ListItem(*this, index);
+  }
+
+  using ListItems::AddRows;
+  void AddRows(std::shared_ptr<const ListRowSource> rows) override {
+    model_->AppendRows(std::move(rows));
+  }
+
+  std::vector<long> SelectedIndexes() const override {
+    std::vector<long> rows;
+    for (const QItemSelectionRange& range : view_->selectionModel()->selection()) {
+      for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row + 1L);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+  }
+
+  ListRow Row(long index) const override { return model_->Row(Position(index)); }
+  void SetRowText(long index, const std::string& text) override {
+    model_->SetRowText(Position(index), text);
+  }
+  void AddRowSubItem(long index, const std::string& text) override {
+    model_->AddSubItem(Position(index), text);
+  }
+  bool RowSelected(long index) const override {
+    const int row = static_cast<int>(Position(index));
+    const QItemSelectionModel* selection = view_->selectionModel();
+    for (int column = 0; column < ResultsModel::kColumns; ++column) {
+      if (selection->isSelected(model_->index(row, column))) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t Position(long index) const {
+    if (index < 1 || index > Count())
+      throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
+    return static_cast<std::size_t>(index - 1);
+  }
+
+  QTableView* view_;
+  ResultsModel* model_;
+};
+
+class QtListView : public FocusAdapter<ListView, ReportView> {
+ public:
+  QtListView(std::string name, ReportView* view, const std::vector<ColumnDesign>& columns)
+      : FocusAdapter(std::move(name), view), model_(new ResultsModel(view)), items_(view, model_) {
+    view->setModel(model_);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setTabKeyNavigation(false);  // Tab leaves the list, as in every other control
+    view->setSortingEnabled(false);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->verticalHeader()->hide();
+    // Fixed row heights: the view never measures a million rows.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->on_copy_key = [this] { Dispatch([this] { CopyKey.Raise(); }); };
+    for (std::size_t i = 0; i < columns.size() && i < ResultsModel::kColumns; ++i) {
+      const int column = static_cast<int>(i);
+      headers_.push_back(std::make_unique<QtColumnHeader>(view, model_, column));
+      headers_.back()->SetText(columns[i].text);
+      headers_.back()->SetWidth(columns[i].width);
+    }
+  }
+
+  ListItems& Items() override { return items_; }
+
+  ColumnHeader& ColumnHeaders(int n) override {
+    if (n < 1 || n > static_cast<int>(headers_.size())) {
+      throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
+    }
+    return *headers_[static_cast<std::size_t>(n - 1)];
+  }
+
+  Twips Width() const override { return PixelsToTwips(widget_->width()); }
+
+  void SetFullRowSelect(bool on) override {
+    widget_->setSelectionBehavior(on ? QAbstractItemView::SelectRows
+                                     : QAbstractItemView::SelectItems);
+  }
+
+ private:
+  ResultsModel* model_;
+  QtListItems items_;
+  std::vector<std::unique_ptr<QtColumnHeader>> headers_;
+};
+
+}  // namespace
+
+BuiltControl BuildControl(const ControlDesign& c, QWidget* parent) {
+  const QString caption = QString::fromStdString(c.caption);
+  QWidget* widget = nullptr;
+  std::unique_ptr<Control> control;
+  switch (c.kind) {
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(caption, parent);
+      label->setTextFormat(Qt::PlainText);
+      widget = label;
+      control = std::make_unique<QtLabel>(c.name, label);
+      break;
+    }
+    case ControlKind::kFrame: {
+      auto* frame = new QGroupBox(caption, parent);
+      widget = frame;
+      control = std::make_unique<QtFrame>(c.name, frame);
+      break;
+    }
+    case ControlKind::kOptionButton: {
+      auto* option = new QRadioButton(caption, parent);
+      option->setChecked(c.selected);
+      widget = option;
+      control = std::make_unique<QtOptionButton>(c.name, option);
+      break;
+    }
+    case ControlKind::kTextBox: {
+      auto* box = new LineEdit(caption, parent);
+      box->setMaxLength(std::numeric_limits<int>::max());  // no length limit
+      widget = box;
+      control = std::make_unique<QtTextBox>(c.name, box);
+      break;
+    }
+    case ControlKind::kCommandButton: {
+      auto* button = new QPushButton(caption, parent);
+      button->setAutoDefault(true);  // Enter or Space presses the focused button
+      widget = button;
+      control = std::make_unique<QtCommandButton>(c.name, button);
+      break;
+    }
+    case ControlKind::kListView: {
+      auto* view = new ReportView(parent);
+      widget = view;
+      control = std::make_unique<QtListView>(c.name, view, c.columns);
+      break;
+    }
+  }
+  widget->setObjectName(QString::fromStdString(c.name));
+  widget->setGeometry(PixelRect(c));
+  widget->setEnabled(c.enabled);
+  return {std::move(control), widget};
+}
+
+}  // namespace toolkit::qt
