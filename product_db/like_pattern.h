@@ -36,9 +36,6 @@ class LikePattern {
   // they match nothing.
   bool Matches(std::string_view folded_value) const;
 
-  // True when every value, the empty text included, matches ('*', '**', ...).
-  bool MatchesEverything() const { return shape_ == Shape::kContains && literal_.empty(); }
-
   // Folded text every matching value contains ('*brass*', 'brass*', ...), for
   // a search that looks for it first; nullopt when the pattern has no such
   // plain literal.

@@ -211,9 +211,4 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
   return found;
 }
 
-std::size_t ProductIndex::MemoryBytes() const {
-  return cells_.Bytes() + parts_.size() + descriptions_.size() + table_row_.size() * 4 +
-         (part_starts_.size() + description_starts_.size()) * sizeof(std::uint32_t);
-}
-
 }  // namespace product_db

@@ -48,7 +48,6 @@ class ProductIndex {
   }
   // The rows meeting every condition, in ORDER BY PartNumber order.
   std::vector<std::uint32_t> Search(const std::vector<Condition>& conditions) const;
-  std::size_t MemoryBytes() const;
 
  private:
   ProductIndex() = default;

@@ -52,7 +52,6 @@ class CellStore {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(text_).substr(begin, ends_[i] - begin);
   }
-  std::size_t Bytes() const { return text_.size() + ends_.size() * sizeof(std::uint32_t); }
 
  private:
   std::string text_;

@@ -11,7 +11,6 @@ template <typename... Args>
 class Event {
  public:
   void Bind(std::function<void(Args...)> handler) { handler_ = std::move(handler); }
-  bool Bound() const { return static_cast<bool>(handler_); }
   void Raise(Args... args) const {
     if (handler_) handler_(std::forward<Args>(args)...);
   }

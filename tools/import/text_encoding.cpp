@@ -32,20 +32,9 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string ToUtf8(std::string bytes, SourceEncoding* detected) {
-  const auto set = [&](SourceEncoding e) {
-    if (detected != nullptr) *detected = e;
-  };
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    set(SourceEncoding::kUtf8WithBom);
-    bytes.erase(0, 3);
-    return bytes;
-  }
-  if (IsValidUtf8(bytes)) {
-    set(SourceEncoding::kUtf8);
-    return bytes;
-  }
-  set(SourceEncoding::kWindows1252);
+std::string ToUtf8(std::string bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  if (IsValidUtf8(bytes)) return bytes;
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 8);
   for (const char byte : bytes) {
