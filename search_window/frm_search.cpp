@@ -187,24 +187,7 @@ void frmSearch::btnSearch_Click() {
     if (found) FillResultsList(*rs);
     rs->Close();
   } catch (const std::exception& failure) {
-    // A pattern the engine refuses, a file gone bad: the search ends with the
-    // engine's error and the window goes on.
-    const auto* error = dynamic_cast<const toolkit::RuntimeError*>(&failure);
-    const bool out_of_memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
-    const long number = error ? error->Number() : out_of_memory ? 7 : toolkit::kErrInternal;
-    const std::string description = error           ? error->Description()
-                                    : out_of_memory ? "Out of memory"
-                                                    : failure.what();
-    toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
-    ListView1.Items().Clear();
-    btnCopy.SetEnabled(false);
-    toolkit::MsgBox(std::to_string(number) + "\r\n\r\n" + description, toolkit::kMsgBoxCritical,
-                    title);
-    if (by_part_number) {
-      txtPartNbr.SetFocus();
-    } else {
-      txtDesc.SetFocus();
-    }
+    ShowSearchFailure(failure, title);
     return;
   }
 
@@ -221,6 +204,24 @@ void frmSearch::btnSearch_Click() {
   }
   btnCopy.SetEnabled(true);
   ListView1.SetFocus();
+}
+
+void frmSearch::ShowSearchFailure(const std::exception& failure, const char* title) {
+  // A pattern the engine refuses, a file gone bad: the search ends with the
+  // engine's error, and the window goes on with the typed text in place.
+  const auto* error = dynamic_cast<const toolkit::RuntimeError*>(&failure);
+  const bool out_of_memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
+  const long number = error ? error->Number() : out_of_memory ? 7 : toolkit::kErrInternal;
+  const std::string description = error           ? error->Description()
+                                  : out_of_memory ? "Out of memory"
+                                                  : failure.what();
+  toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
+  ListView1.Items().Clear();
+  btnCopy.SetEnabled(false);
+  toolkit::MsgBox(std::to_string(number) + "\r\n\r\n" + description, toolkit::kMsgBoxCritical,
+                  title);
+  toolkit::TextBox& box = optPart.Value() ? txtPartNbr : txtDesc;
+  if (box.Enabled()) box.SetFocus();
 }
 
 void frmSearch::FillResultsList(product_db::Recordset& rs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,7 @@ class frmSearch {
   void ListView1_CopyKey();
 
   void SetUpColumns();
+  void ShowSearchFailure(const std::exception& failure, const char* title);
   void EnableSearchForText(const toolkit::TextBox& box);
   void SearchOnEnter(int key_code);
 
