@@ -128,6 +128,17 @@ TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {
   EXPECT_EQ(Rows(target), "A|<none>|0.00|ok\nB|<none>|0.00|two\nlines");
 }
 
+TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
+  // What a killed import leaves: its unfinished file, named after its process.
+  WriteBytes(dir.File(".Products.mdb.import-999999999-0"), "unfinished");
+  WriteBytes(dir.File(".Products.mdb.import-notes"), "not ours");
+  WriteBytes(dir.File("list.csv"), "PartNumber\nA\n");
+  const ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Listing(),
+            (std::vector<std::string>{".Products.mdb.import-notes", "Products.mdb", "list.csv"}));
+}
+
 TEST_F(ImportTool, AMalformedOrMissingSourceLeavesTheTargetAsItWas) {
   WriteBytes(dir.File("bad.csv"), "PartNumber,Colour\nA,red\n");
   for (const std::string& source : {dir.File("bad.csv"), dir.File("missing.csv")}) {

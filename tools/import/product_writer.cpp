@@ -1,9 +1,12 @@
 #include "tools/import/product_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "product_db/create_db.h"
@@ -45,9 +48,33 @@ std::optional<std::string> RowProblem(const SourceRow& row) {
   return std::nullopt;
 }
 
+namespace {
+
+// Files an import left behind when it was killed outright: ".NAME.import-PID-N"
+// whose process is gone. Only their names' own pattern is ever removed.
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".import-";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (!file.starts_with(prefix)) continue;
+    const std::string rest = file.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(rest.c_str(), &end, 10);
+    if (end != rest.c_str() + dash || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
 ProductWriter::ProductWriter(std::string target) : target_(std::move(target)) {
   const std::filesystem::path path(target_);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  RemoveLeftovers(folder, path.filename().string());
   // A name of our own beside the target: the final rename stays on one file system.
   for (int attempt = 0;; ++attempt) {
     temporary_ = (folder / ("." + path.filename().string() + ".import-" +
