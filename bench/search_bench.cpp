@@ -298,6 +298,12 @@ int main(int argc, char* argv[]) {
   // The engine's searches, against the plain scan and the other tools.
   std::printf("\nSearches (rows ready, in part-number order)\n");
   const Table table = LoadTable(db_path);
+  // The very first search right after opening waits for the table to be read
+  // into memory; later ones do not.
+  const double first_search = MedianMs(3, [&] {
+    auto fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
+    Ours(*fresh, search_window::PartNumberStatement("x"));
+  });
   auto db = product_db::DBEngine().OpenDatabase(db_path, 4);
   Ours(*db, search_window::PartNumberStatement("x"));  // waits for the background read
   const std::string two_words = search_window::DescriptionStatement("brass valve");
@@ -348,6 +354,7 @@ int main(int argc, char* argv[]) {
     sqlite3_finalize(stmt);
     std::sort(places.begin(), places.end());
   });
+  Line("a search right after opening (waits for the table read into memory)", first_search);
   Line("two words (brass valve): plain in-memory scan", scan_two);
   Line("two words: SQLite FTS5 trigram + sort", fts_two);
   Line("two words: rg -i -F brass CSV | rg -i -F valve | sort", rg_two);
