@@ -47,11 +47,21 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     if (cancel != nullptr && rows % kCancelCheckEvery == 0 && cancel->load()) return nullptr;
     for (std::size_t c = 0; c < width; ++c) read.Add(select.ColumnText(static_cast<int>(c)));
     const std::optional<std::string_view> value = read.Get(rows * width + *part);
-    if (value) keys += FoldCase(*value);
+    if (value) AppendFoldCase(keys, *value);
     key_ends.push_back(keys.size());
     has_part.push_back(value.has_value());
+    // The descriptions are folded as they are read, in the table's order.
+    std::optional<std::string_view> description;
+    if (index->description_column_)
+      description = read.Get(rows * width + *index->description_column_);
+    index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
+    if (description) AppendFoldCase(index->descriptions_, *description);
+    index->description_missing_.push_back(!description.has_value());
+    if (index->descriptions_.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+    index->descriptions_.push_back('\0');
     ++rows;
   }
+  index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
   if (rows > UINT32_MAX) throw EngineError(kErrOutOfMemory);
   if (rows == 0) db.QuickCheck();  // empty, or damaged?
   const auto key = [&](std::size_t r) {
@@ -83,28 +93,21 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   }
 
   if (keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-  // The folded texts are laid out in that order; the values stay where they
-  // were read, reached through the order.
+  // The folded part numbers are laid out in that order (prefixes are runs of
+  // it); everything else stays where it was read, reached through the order.
   index->rows_ = rows;
   index->table_row_.reserve(rows);
+  index->position_.resize(rows);
   index->part_starts_.reserve(rows + 1);
-  index->description_starts_.reserve(rows + 1);
   index->parts_.reserve(keys.size());
   for (const auto& [prefix, r] : order) {
     if (!has_part[r]) ++index->rows_without_part_;
+    index->position_[r] = static_cast<std::uint32_t>(index->table_row_.size());
     index->table_row_.push_back(r);
     index->part_starts_.push_back(static_cast<std::uint32_t>(index->parts_.size()));
     index->parts_ += key(r);
-    index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
-    std::optional<std::string_view> description;
-    if (index->description_column_) description = read.Get(r * width + *index->description_column_);
-    if (description) index->descriptions_ += FoldCase(*description);
-    index->description_missing_.push_back(!description.has_value());
-    if (index->descriptions_.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-    index->descriptions_.push_back('\0');
   }
   index->part_starts_.push_back(static_cast<std::uint32_t>(index->parts_.size()));
-  index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
   index->cells_ = std::move(read);
   return index;
 }
@@ -114,31 +117,33 @@ std::string_view ProductIndex::FoldedPart(std::size_t row) const {
                                          part_starts_[row + 1] - part_starts_[row]);
 }
 
-std::string_view ProductIndex::FoldedDescription(std::size_t row) const {
-  const std::size_t begin = description_starts_[row];
-  return std::string_view(descriptions_).substr(begin, description_starts_[row + 1] - 1 - begin);
+std::string_view ProductIndex::FoldedDescription(std::size_t table_row) const {
+  const std::size_t begin = description_starts_[table_row];
+  return std::string_view(descriptions_)
+      .substr(begin, description_starts_[table_row + 1] - 1 - begin);
 }
 
-std::optional<std::string_view> ProductIndex::Folded(std::size_t row, std::size_t column,
+std::optional<std::string_view> ProductIndex::Folded(const Place& place, std::size_t column,
                                                      std::string& scratch) const {
   if (column == part_column_) {
-    if (row < rows_without_part_) return std::nullopt;
-    return FoldedPart(row);
+    if (place.position < rows_without_part_) return std::nullopt;
+    return FoldedPart(place.position);
   }
   if (column == description_column_) {
-    if (description_missing_[row]) return std::nullopt;
-    return FoldedDescription(row);
+    if (description_missing_[place.table_row]) return std::nullopt;
+    return FoldedDescription(place.table_row);
   }
-  const std::optional<std::string_view> value = Cell(row, column);
+  const std::optional<std::string_view> value =
+      cells_.Get(place.table_row * columns_.size() + column);
   if (!value) return std::nullopt;
   scratch = FoldCase(*value);
   return std::string_view(scratch);
 }
 
-bool ProductIndex::Meets(std::size_t row, const std::vector<Condition>& conditions,
+bool ProductIndex::Meets(const Place& place, const std::vector<Condition>& conditions,
                          std::string& scratch) const {
   for (const Condition& condition : conditions) {
-    const std::optional<std::string_view> folded = Folded(row, condition.column, scratch);
+    const std::optional<std::string_view> folded = Folded(place, condition.column, scratch);
     if (!folded || !condition.pattern->Matches(*folded)) return false;
   }
   return true;
@@ -163,8 +168,9 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
 
   std::vector<std::uint32_t> found;
   std::string scratch;
-  const auto check = [&](std::size_t row) {
-    if (Meets(row, conditions, scratch)) found.push_back(static_cast<std::uint32_t>(row));
+  const auto check = [&](const Place& place) {
+    if (Meets(place, conditions, scratch))
+      found.push_back(static_cast<std::uint32_t>(place.position));
   };
 
   if (!prefix.empty()) {
@@ -179,7 +185,7 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
       }
     }
     for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row)
-      check(row);
+      check({row, table_row_[row]});
   } else if (!needle.empty()) {
     std::size_t from = 0;
     std::size_t row = 0;
@@ -199,14 +205,16 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
       }
       const std::size_t row_end = description_starts_[row + 1] - 1;
       if (at + needle.size() <= row_end) {
-        check(row);
+        check({position_[row], row});
         from = description_starts_[row + 1];  // one hit is enough for a row
       } else {
         from = at + 1;  // ran over the end of the row
       }
     }
+    // The descriptions lie in the table's order: the hits are put in order.
+    std::sort(found.begin(), found.end());
   } else {
-    for (std::size_t row = 0; row < rows_; ++row) check(row);
+    for (std::size_t row = 0; row < rows_; ++row) check({row, table_row_[row]});
   }
   return found;
 }

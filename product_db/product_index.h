@@ -22,9 +22,10 @@ namespace product_db {
 //   search ('ab12*' -> the rows from "ab12" up to the first that does not
 //   start with it);
 // - the folded descriptions stand one after another in one buffer, so a word
-//   is found by scanning that buffer once ('*brass*' -> memmem over all
+//   is found by scanning that buffer once ('*brass*' -> one search over all
 //   descriptions, each hit mapped to its row), and the other words of the
-//   description are then checked on those rows only.
+//   description are then checked on those rows only; the hits are put in
+//   order at the end.
 //
 // Every row that comes back has been checked against every condition with the
 // same matcher the general path uses, so both paths give the same rows.
@@ -52,25 +53,33 @@ class ProductIndex {
  private:
   ProductIndex() = default;
   std::string_view FoldedPart(std::size_t row) const;
-  std::string_view FoldedDescription(std::size_t row) const;
+  std::string_view FoldedDescription(std::size_t table_row) const;
+  // A row by its place in order and in the table: the part numbers are kept
+  // in order, everything else in the table's order.
+  struct Place {
+    std::size_t position;
+    std::size_t table_row;
+  };
   // The folded value of a cell; nullopt when it holds none.
-  std::optional<std::string_view> Folded(std::size_t row, std::size_t column,
+  std::optional<std::string_view> Folded(const Place& place, std::size_t column,
                                          std::string& scratch) const;
-  bool Meets(std::size_t row, const std::vector<Condition>& conditions, std::string& scratch) const;
+  bool Meets(const Place& place, const std::vector<Condition>& conditions,
+             std::string& scratch) const;
 
   std::vector<std::string> columns_;
   std::size_t part_column_ = 0;
   std::optional<std::size_t> description_column_;
   std::size_t rows_ = 0;
-  std::size_t rows_without_part_ = 0;              // they come first
-  CellStore cells_;                                // row-major, in the table's order
-  std::vector<std::uint32_t> table_row_;           // row in order -> row in cells_
-  std::string parts_;                              // folded part numbers, back to back
-  std::vector<std::uint32_t> part_starts_;         // rows_ + 1 entries
-  std::string descriptions_;                       // folded descriptions, each followed by '\0'
+  std::size_t rows_without_part_ = 0;       // they come first
+  CellStore cells_;                         // row-major, in the table's order
+  std::vector<std::uint32_t> table_row_;    // row in order -> row in the table
+  std::vector<std::uint32_t> position_;     // row in the table -> row in order
+  std::string parts_;                       // folded part numbers, in order, back to back
+  std::vector<std::uint32_t> part_starts_;  // rows_ + 1 entries
+  // The folded descriptions in the table's order (folded as they were read),
+  // each followed by '\0', and which rows have none.
+  std::string descriptions_;
   std::vector<std::uint32_t> description_starts_;  // rows_ + 1 entries
-  // Which rows hold no description, in order: a search checks this instead of
-  // reaching into the cells, which lie in the table's order.
   std::vector<bool> description_missing_;
 };
 

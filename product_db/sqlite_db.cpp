@@ -109,6 +109,9 @@ constexpr int kMaxValueBytes = 16 * 1024 * 1024;
 }  // namespace
 
 SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool immutable) {
+  // Each connection is used by one thread at a time (the window's, or the
+  // background reader's own): SQLite need not lock on every call.
+  flags |= SQLITE_OPEN_NOMUTEX;
   sqlite3* raw = nullptr;
   const std::string name = immutable ? ImmutableUri(path) : path;
   const int rc =
@@ -249,9 +252,9 @@ std::string SqliteStatement::ColumnName(int column) const {
 }
 
 std::optional<std::string_view> SqliteStatement::ColumnText(int column) const {
-  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   if (text == nullptr) {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
     if (sqlite3_column_bytes(stmt_, column) == 0) return std::string_view();  // an empty blob
     db_->Fail(SQLITE_NOMEM);  // a value that could not be turned into text
   }

@@ -113,21 +113,34 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
                                             [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::string FoldCase(std::string_view text) {
-  std::string folded;
-  folded.reserve(text.size());
+void AppendFoldCase(std::string& out, std::string_view text) {
+  // A folded character takes at most half as many bytes again as the
+  // original (two bytes can become three), so room is made once and filled
+  // through a pointer: this runs over every value of a price list.
+  const std::size_t start = out.size();
+  out.resize(start + text.size() + text.size() / 2 + 4);
+  char* to = out.data() + start;
   std::size_t i = 0;
+  std::string scratch;
   while (i < text.size()) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80U) {  // the common case: one ASCII byte
-      folded.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+      *to++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
       ++i;
       continue;
     }
     const Utf8Char c = DecodeUtf8(text, i);
-    AppendUtf8(folded, FoldCodePoint(c.code_point));
+    scratch.clear();
+    AppendUtf8(scratch, FoldCodePoint(c.code_point));
+    for (const char b : scratch) *to++ = b;
     i += c.length;
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+std::string FoldCase(std::string_view text) {
+  std::string folded;
+  AppendFoldCase(folded, text);
   return folded;
 }
 

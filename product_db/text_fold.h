@@ -31,6 +31,8 @@ char32_t FoldCodePoint(char32_t code_point);
 // folded characters, so folded texts sort with a plain byte comparison.
 //   FoldCase("AB-12 Écrou") -> "ab-12 écrou"
 std::string FoldCase(std::string_view text);
+// The same, appended to `out`.
+void AppendFoldCase(std::string& out, std::string_view text);
 
 // Keywords and names: ASCII letters ignore case, everything else must be equal.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
