@@ -382,8 +382,10 @@ int main(int argc, char* argv[]) {
   Line("common word (nut): rg -i -F nut CSV | sort", rg_common);
   Line("common word (nut, " + std::to_string(common_rows) + " rows): ours, Search to list painted",
        window_common,
-       Check(window_common <= 100 && window_common * 2 <= rg_common,
-             "<= 100 ms, >= 2 x faster than rg"));
+       o.rows <= 1'000'000 ? Check(window_common <= 100 && window_common * 2 <= rg_common,
+                                   "<= 100 ms, >= 2 x faster than rg")
+                           : Check(window_common * 2 <= rg_common,
+                                   ">= 2 x faster than rg (100 ms: the 1M target)"));
 
   auto rs = db->OpenRecordset(search_window::PartNumberStatement(""));
   auto all_rows = std::make_shared<search_window::ResultRows>(rs->Snapshot());
