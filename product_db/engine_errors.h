@@ -35,6 +35,11 @@ inline constexpr EngineErrorKind kErrNoPermission{
     3051,
     "The database engine cannot open the file '%s'. It is already opened exclusively by another "
     "user, or you need permission to view its data."};
+inline constexpr EngineErrorKind kErrUnfinishedChange{
+    3051,
+    "The database engine cannot open the file '%s'. It holds a change that another program did "
+    "not finish (that program may have stopped). Open the price list once with the program that "
+    "changes it, so that the change is finished or undone, and try again."};
 inline constexpr EngineErrorKind kErrNoWritePermission{
     3051,
     "The database engine cannot create the file '%s'. You need permission to write in its "

@@ -1,7 +1,10 @@
 #include "product_db/engine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -152,6 +155,38 @@ TEST_F(Engine, OpeningAndSearchingNeverChangesTheFile) {
   }
   EXPECT_EQ(test_support::ReadBytes(path_), before);
   EXPECT_EQ(test_support::Listing(dir_.Path()), listing);
+}
+
+TEST(EngineOpen, AChangeAnotherProgramLeftUnfinishedIsToldAndLeftAlone) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("Products.mdb");
+  test_support::WriteProductsFile(path, {{"A-1", "1.00", "Hex nut"}});
+  // A writer that stops in the middle of a change leaves its journal behind.
+  if (fork() == 0) {
+    sqlite3* writer = nullptr;
+    sqlite3_open(path.c_str(), &writer);
+    sqlite3_exec(writer, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 2000; ++i) {
+      sqlite3_exec(
+          writer,
+          "INSERT INTO Product (PartNumber, PartDescription) VALUES ('X', hex(randomblob(60)))",
+          nullptr, nullptr, nullptr);
+    }
+    _exit(0);
+  }
+  wait(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+  const std::string file = test_support::ReadBytes(path);
+  const std::string journal = test_support::ReadBytes(path + "-journal");
+  try {
+    DBEngine().OpenDatabase(path, 4);
+    FAIL() << "opened a file with an unfinished change";
+  } catch (const toolkit::RuntimeError& error) {
+    EXPECT_EQ(error.Number(), 3051);
+    EXPECT_NE(error.Description().find("did not finish"), std::string::npos) << error.Description();
+  }
+  EXPECT_EQ(test_support::ReadBytes(path), file);
+  EXPECT_EQ(test_support::ReadBytes(path + "-journal"), journal);
 }
 
 TEST(EngineOpen, FilesThatAreNotPriceListsAreEngineErrors) {
