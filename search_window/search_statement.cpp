@@ -1,6 +1,6 @@
 #include "search_window/search_statement.h"
 
-#include "toolkit/vb_runtime.h"
+#include "toolkit/runtime_library.h"
 
 namespace search_window {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "toolkit/event.h"
-#include "toolkit/vb_runtime.h"
+#include "toolkit/runtime_library.h"
 
 // The controls the window is written against. A backend (Qt) implements
 // them; the window never sees the backend's types.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/vb_runtime.h"
+#include "toolkit/runtime_library.h"
 
 // A window as designed: what a backend needs to build it. Positions are in
 // twips from the container's top-left corner (the client area, or a frame's

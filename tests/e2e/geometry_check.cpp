@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "search_window/frm_search.h"
-#include "toolkit/vb_runtime.h"
+#include "toolkit/runtime_library.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
-#include "toolkit/vb_runtime.h"
+#include "toolkit/runtime_library.h"
 
 namespace {
 

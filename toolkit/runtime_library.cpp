@@ -1,4 +1,4 @@
-#include "toolkit/vb_runtime.h"
+#include "toolkit/runtime_library.h"
 
 #include <cmath>
 #include <filesystem>
