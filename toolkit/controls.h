@@ -93,7 +93,6 @@ class ListItems;
 class ListItem {
  public:
   ListItem(ListItems& items, long index) : items_(&items), index_(index) {}
-  long Index() const { return index_; }
   std::string Text() const;
   void SetText(const std::string& text);
   bool Selected() const;
