@@ -1,21 +1,21 @@
 #include "product_db/engine.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <numeric>
 
 #include "product_db/engine_errors.h"
+#include "product_db/file_version.h"
 #include "product_db/like_pattern.h"
 #include "product_db/product_index.h"
+#include "product_db/read_budget.h"
 #include "product_db/select_statement.h"
 #include "product_db/text_fold.h"
 
@@ -26,20 +26,19 @@ namespace {
 constexpr const char* kProductTable = "Product";
 constexpr const char* kOrderColumn = "PartNumber";
 
-// The table's name as the file spells it, looked up ignoring case.
+// The table's name as the file spells it, looked up ignoring case. Only a
+// table of its own is read: a view or a virtual table of that name could
+// compute rows without end.
 std::string ResolveTable(const SqliteDatabase& db, const std::string& table) {
   SqliteStatement lookup = db.Prepare(
-      "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND lower(name) = lower(?1) "
+      "SELECT name, type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' FROM sqlite_schema "
+      "WHERE type IN ('table', 'view') AND lower(name) = lower(?1) "
       "ORDER BY type = 'view', name LIMIT 1");
   lookup.BindText(1, table);
   if (!lookup.Step()) throw EngineError(kErrTableNotFound, table);
-  return std::string(lookup.ColumnText(0).value_or(""));
-}
-
-long long DataVersion(const SqliteDatabase& db) {
-  SqliteStatement version = db.Prepare("PRAGMA data_version");
-  version.Step();
-  return version.ColumnInt(0);
+  std::string name(lookup.ColumnText(0).value_or(""));
+  if (lookup.ColumnInt(1) == 0) throw EngineError(kErrNotATable, name);
+  return name;
 }
 
 struct CompiledCondition {
@@ -85,11 +84,15 @@ std::vector<CompiledCondition> Compile(const SelectStatement& statement,
 // Rows read through SQLite and kept: the general path, for any table and order.
 class StoredRows : public RecordSnapshot {
  public:
-  explicit StoredRows(std::vector<std::string> columns) : columns_(std::move(columns)) {}
+  StoredRows(std::vector<std::string> columns, const SqliteDatabase& db)
+      : columns_(std::move(columns)), budget_(db.FileSize(), db.Path()) {}
 
   void AddRow(const SqliteStatement& source) {
-    for (std::size_t c = 0; c < columns_.size(); ++c)
-      cells_.Add(source.ColumnText(static_cast<int>(c)));
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const std::optional<std::string_view> value = source.ColumnText(static_cast<int>(c));
+      budget_.Spend(value ? value->size() : 0);
+      cells_.Add(value);
+    }
   }
 
   // Rows without a value first, then by folded text; ties keep their order.
@@ -116,6 +119,7 @@ class StoredRows : public RecordSnapshot {
 
  private:
   std::vector<std::string> columns_;
+  ReadBudget budget_;
   CellStore cells_;
   std::vector<std::size_t> order_;
   bool sorted_ = false;
@@ -217,11 +221,12 @@ void Recordset::Close() {
 
 // ---- the in-memory index of table Product -----------------------------------------
 
-// Built in the background with a connection of its own, starting a moment
-// after the file is opened (so the window's start shares the machine with
-// nothing) or at once when a search needs it; rebuilt when another program
-// has changed the file since (SQLite's data_version tells). A search that
-// needs it before it is ready waits for it.
+// The index of one version of the file, built in the background with a
+// connection of its own, starting a moment after that version was opened (so
+// the window's start shares the machine with nothing) or at once when a
+// search needs it. A build that finds the file changed under it gives
+// nothing; the search then reads the file itself. A search that needs the
+// index before it is ready waits for it.
 struct Database::Index {
   static constexpr auto kStartAfter = std::chrono::milliseconds(150);
 
@@ -242,18 +247,13 @@ struct Database::Index {
   };
 
   std::shared_ptr<const ProductIndex> ready;
-  long long ready_version = -1;
   std::future<std::shared_ptr<const ProductIndex>> pending;
-  long long pending_version = -1;
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
-  void Start(const std::string& path, long long version) {
-    struct stat opened {};
-    const bool known = ::stat(path.c_str(), &opened) == 0;
-    pending_version = version;
+  Index(const std::string& path, const FileVersion& version) {
     pending = std::async(
         std::launch::async,
-        [path, opened, known, shared = shared]() -> std::shared_ptr<const ProductIndex> {
+        [path, version, shared = shared]() -> std::shared_ptr<const ProductIndex> {
           {
             std::unique_lock<std::mutex> lock(shared->mutex);
             shared->wake.wait_for(lock, kStartAfter, [&] { return shared->go; });
@@ -261,56 +261,92 @@ struct Database::Index {
           if (shared->cancel.load()) return nullptr;
           ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
           try {
+            if (SettledFileVersion(path) != version) return nullptr;
             SqliteDatabase db = SqliteDatabase::OpenReadOnly(path);
-            struct stat now {};
-            // Another file put at the path since: not the one the window reads.
-            if (!known || ::stat(path.c_str(), &now) != 0 || now.st_ino != opened.st_ino ||
-                now.st_dev != opened.st_dev) {
-              return nullptr;
-            }
-            return ProductIndex::Build(db, ResolveTable(db, kProductTable), &shared->cancel);
+            // The connection reads the version it was made for only if the
+            // file at the path was that version all along.
+            if (CurrentFileVersion(path) != version) return nullptr;
+            std::shared_ptr<const ProductIndex> built =
+                ProductIndex::Build(db, ResolveTable(db, kProductTable), &shared->cancel);
+            if (CurrentFileVersion(path) != version) return nullptr;
+            return built;
           } catch (...) {
             return nullptr;  // the search will read the file itself and report what is wrong
           }
         });
   }
-
-  void Stop() {
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
+  ~Index() {
     shared->cancel.store(true);
     shared->Go();
     if (pending.valid()) pending.wait();
   }
 
+  // The index of this version, read through `db` (a connection to it) when
+  // the background build gave none.
   std::shared_ptr<const ProductIndex> For(const SqliteDatabase& db, const std::string& table) {
-    const long long version = DataVersion(db);
     if (pending.valid()) {
       shared->Go();
       ready = pending.get();
-      ready_version = pending_version;
     }
-    if (ready && ready_version == version) return ready;
-    ready = ProductIndex::Build(db, table);
-    ready_version = version;
+    if (!ready) ready = ProductIndex::Build(db, table);
     return ready;
   }
 };
 
 // ---- Database -------------------------------------------------------------------
 
-Database::Database(SqliteDatabase db) : db_(std::move(db)), index_(std::make_unique<Index>()) {}
+Database::Database(std::string path) : path_(std::move(path)) {}
 
-Database::~Database() { index_->Stop(); }
+Database::~Database() = default;
+
+void Database::Forget() {
+  index_.reset();
+  db_ = SqliteDatabase();
+  version_.reset();
+}
+
+void Database::OpenVersion(const FileVersion& version) {
+  // The old file's connection and its background read go first: nothing of
+  // a replaced or changed file is kept open.
+  Forget();
+  db_ = SqliteDatabase::OpenReadOnly(path_);
+  index_ = std::make_unique<Index>(path_, version);
+  version_ = version;
+}
 
 std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int type) {
-  if (!db_.IsOpen()) throw EngineError(kErrObjectClosed);
+  if (closed_) throw EngineError(kErrObjectClosed);
   if (type != kDbOpenSnapshot) throw toolkit::RuntimeError(3001, "Invalid argument.");
   const SelectStatement statement = ParseSelect(sql);
-  if (db_.Changed()) {
-    // A file opened as immutable has been changed since: read it anew.
-    index_->Stop();
-    db_ = SqliteDatabase::OpenReadOnly(db_.Path());
-    index_ = std::make_unique<Index>();
+  // Every read answers from the file that is at the path now, read whole from
+  // one version of it: a read during which the file changed is done again.
+  for (int attempt = 1;; ++attempt) {
+    FileVersion version;
+    try {
+      version = SettledFileVersion(path_);
+      if (!version_ || *version_ != version) OpenVersion(version);
+    } catch (...) {
+      Forget();
+      throw;
+    }
+    try {
+      std::unique_ptr<Recordset> rs = Read(statement);
+      if (CurrentFileVersion(path_) == version) return rs;
+    } catch (...) {
+      // A file changing under the read can look damaged: only an error met
+      // on a file that stayed as it was is the file's.
+      if (CurrentFileVersion(path_) == version) throw;
+    }
+    if (attempt == kReadAttempts) {
+      Forget();
+      throw EngineError(kErrListChanging, path_);
+    }
   }
+}
+
+std::unique_ptr<Recordset> Database::Read(const SelectStatement& statement) {
   const std::string table = ResolveTable(db_, statement.table);
   auto impl = std::make_unique<Recordset::Impl>();
 
@@ -326,12 +362,14 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
     }
   }
 
+  // Any other statement reads through SQLite. An unordered one reads only as
+  // far as its first row now and the rest when asked for.
   impl->source.emplace(db_.Prepare("SELECT * FROM " + Quoted(table, '"')));
   std::vector<std::string> columns;
   for (int c = 0; c < impl->source->ColumnCount(); ++c)
     columns.push_back(impl->source->ColumnName(c));
   impl->conditions = Compile(statement, columns);
-  impl->read_so_far = std::make_shared<StoredRows>(columns);
+  impl->read_so_far = std::make_shared<StoredRows>(columns, db_);
   impl->rows = impl->read_so_far;
   if (statement.order_by) {
     while (impl->FetchOne()) {
@@ -346,20 +384,18 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
 }
 
 void Database::Close() {
-  if (!db_.IsOpen()) throw EngineError(kErrObjectClosed);
-  index_->Stop();
+  if (closed_) throw EngineError(kErrObjectClosed);
+  index_.reset();
   db_.Close();
+  version_.reset();
+  closed_ = true;
 }
 
 // ---- the engine object ---------------------------------------------------------
 
 std::unique_ptr<Database> DBEngineObject::OpenDatabase(const std::string& path, long /*options*/) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) throw EngineError(kErrFileNotFound, path);
-  if (!std::filesystem::is_regular_file(status)) throw EngineError(kErrNoPermission, path);
-  std::unique_ptr<Database> db(new Database(SqliteDatabase::OpenReadOnly(path)));
-  db->index_->Start(path, DataVersion(db->db_));
+  std::unique_ptr<Database> db(new Database(path));
+  db->OpenVersion(SettledFileVersion(path));
   return db;
 }
 

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "product_db/file_version.h"
 #include "product_db/record_snapshot.h"
+#include "product_db/select_statement.h"
 #include "product_db/sqlite_db.h"
 
 // The database engine the window works with: open a file, open a read-only
@@ -57,14 +59,28 @@ class Database {
   // pattern checked before anything is read.
   std::unique_ptr<Recordset> OpenRecordset(std::string_view sql, int type = kDbOpenSnapshot);
   void Close();
-  bool IsOpen() const { return db_.IsOpen(); }
-  const std::string& Path() const { return db_.Path(); }
+  bool IsOpen() const { return !closed_; }
+  const std::string& Path() const { return path_; }
 
   struct Index;
 
  private:
   friend class DBEngineObject;
-  explicit Database(SqliteDatabase db);
+  // A read that keeps finding the file changed under it gives up after this
+  // many tries and says so.
+  static constexpr int kReadAttempts = 5;
+
+  explicit Database(std::string path);
+  // Opens the connection and starts the background read for the version of
+  // the file now at the path.
+  void OpenVersion(const FileVersion& version);
+  // Drops the connection and the in-memory index of the version last read.
+  void Forget();
+  std::unique_ptr<Recordset> Read(const SelectStatement& statement);
+
+  std::string path_;
+  bool closed_ = false;
+  std::optional<FileVersion> version_;  // what db_ and index_ were opened for
   SqliteDatabase db_;
   std::unique_ptr<Index> index_;
 };
@@ -74,7 +90,9 @@ class DBEngineObject {
   // OpenDatabase(path, options): the file is always opened read-only and
   // shared; the program never writes it. `options` is accepted as given.
   // The table Product is read into memory for searching in the background,
-  // at a low priority: opening does not wait for it.
+  // at a low priority: opening does not wait for it. Each record set is then
+  // read from the file that is at the path at that moment: another file put
+  // there, or this one changed, is opened and read anew.
   std::unique_ptr<Database> OpenDatabase(const std::string& path, long options = 0);
 };
 

@@ -52,8 +52,9 @@ toolkit::RuntimeError ErrorFromSqlite(int sqlite_code, const std::string& path,
       return EngineError(kErrDiskFull);
     case SQLITE_IOERR:
       return EngineError(kErrDiskIo);
-    case SQLITE_NOMEM:
     case SQLITE_TOOBIG:
+      return EngineError(kErrValueTooLarge, path);
+    case SQLITE_NOMEM:
       return EngineError(kErrOutOfMemory);
     default:
       return EngineError(kErrEngineFailure, sqlite_message);

@@ -40,6 +40,15 @@ inline constexpr EngineErrorKind kErrUnfinishedChange{
     "The database engine cannot open the file '%s'. It holds a change that another program did "
     "not finish (that program may have stopped). Open the price list once with the program that "
     "changes it, so that the change is finished or undone, and try again."};
+inline constexpr EngineErrorKind kErrUnwrittenLog{
+    3051,
+    "The database engine cannot open the file '%s'. Another program has changed it and its "
+    "changes are still in the log beside it (the '-wal' file), not yet in the file. Close the "
+    "program that changes the price list, or let it finish, and try again."};
+inline constexpr EngineErrorKind kErrListChanging{
+    3045,
+    "Could not use '%s'; another program kept changing it while it was being read. Try again "
+    "in a moment."};
 inline constexpr EngineErrorKind kErrNoWritePermission{
     3051,
     "The database engine cannot create the file '%s'. You need permission to write in its "
@@ -65,6 +74,14 @@ inline constexpr EngineErrorKind kErrSelectSyntax{
     "missing, or the punctuation is incorrect."};
 inline constexpr EngineErrorKind kErrDatabaseExists{3204, "Database already exists."};
 inline constexpr EngineErrorKind kErrItemNotFound{3265, "Item not found in this collection."};
+inline constexpr EngineErrorKind kErrValueTooLarge{
+    3049,
+    "Cannot open database '%s'. It holds a value larger than this program reads (16 MB); it may "
+    "be damaged, or not a price list."};
+inline constexpr EngineErrorKind kErrNotATable{
+    3078,
+    "The database engine cannot read '%s' as a price list: it is a view or a virtual table, and "
+    "only a table of that name is read."};
 inline constexpr EngineErrorKind kErrUnrecognizedFormat{3343, "Unrecognized database format '%s'."};
 inline constexpr EngineErrorKind kErrObjectClosed{3420, "Object invalid or no longer set."};
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "product_db/engine_errors.h"
+#include "product_db/read_budget.h"
 #include "product_db/text_fold.h"
 #include "product_db/text_search.h"
 
@@ -43,9 +44,14 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   std::vector<std::size_t> key_ends;
   std::vector<bool> has_part;
   std::size_t rows = 0;
+  ReadBudget budget(db.FileSize(), db.Path());
   while (select.Step()) {
     if (cancel != nullptr && rows % kCancelCheckEvery == 0 && cancel->load()) return nullptr;
-    for (std::size_t c = 0; c < width; ++c) read.Add(select.ColumnText(static_cast<int>(c)));
+    for (std::size_t c = 0; c < width; ++c) {
+      const std::optional<std::string_view> value = select.ColumnText(static_cast<int>(c));
+      budget.Spend(value ? value->size() : 0);
+      read.Add(value);
+    }
     const std::optional<std::string_view> value = read.Get(rows * width + *part);
     if (value) AppendFoldCase(keys, *value);
     key_ends.push_back(keys.size());

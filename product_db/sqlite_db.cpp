@@ -1,13 +1,14 @@
 #include "product_db/sqlite_db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "product_db/engine_errors.h"
@@ -15,19 +16,6 @@
 namespace product_db {
 
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat s {};
-  return ::lstat(path.c_str(), &s) == 0;
-}
-
-// Size, modification time and inode, as one comparable text.
-std::string FileState(const std::string& path) {
-  struct stat s {};
-  if (::stat(path.c_str(), &s) != 0) return "gone";
-  return std::to_string(s.st_size) + "/" + std::to_string(s.st_mtim.tv_sec) + "." +
-         std::to_string(s.st_mtim.tv_nsec) + "/" + std::to_string(s.st_ino);
-}
 
 // "file:" URI for a path, with immutable=1: every byte that could be read
 // as part of the URI's syntax is percent-encoded.
@@ -47,36 +35,28 @@ std::string ImmutableUri(const std::string& path) {
   return uri + "?immutable=1";
 }
 
-struct HeaderCheck {
-  const EngineErrorKind* error = nullptr;
-  bool wal_mode = false;
-};
-
 // The file's first 100 bytes against its size: the cheap check that a price
 // list cut short, or with a damaged header, is refused rather than read as
 // fewer rows. An empty file passes: SQLite reads it as an empty database.
-HeaderCheck CheckHeader(const std::string& path) {
-  HeaderCheck result;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return result;  // SQLite's own open reports it
+// Returns the file's size.
+std::uint64_t CheckHeader(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;  // SQLite's own open reports it
   unsigned char h[100] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  const auto got = static_cast<std::size_t>(in.gcount());
-  in.clear();
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::uint64_t>(in.tellg());
-  if (size == 0) return result;
+  struct stat s {};
+  const bool stated = ::fstat(fd, &s) == 0;
+  const ssize_t read = ::pread(fd, h, sizeof h, 0);
+  ::close(fd);
+  // A read that fails is the disk's or the network's fault, not the file's.
+  if (!stated || read < 0) throw EngineError(kErrDiskIo);
+  const auto got = static_cast<std::size_t>(read);
+  const auto size = static_cast<std::uint64_t>(s.st_size);
+  if (size == 0) return 0;
   static const unsigned char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                            'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-  const bool magic = std::memcmp(h, kMagic, std::min<std::size_t>(got, 16)) == 0;
-  if (!magic) {
-    result.error = &kErrUnrecognizedFormat;
-    return result;
-  }
-  if (got < sizeof h) {
-    result.error = &kErrCorrupt;
-    return result;
-  }
+  if (std::memcmp(h, kMagic, std::min<std::size_t>(got, 16)) != 0)
+    throw EngineError(kErrUnrecognizedFormat, path);
+  if (got < sizeof h) throw EngineError(kErrCorrupt, path);
   const auto be32 = [&](std::size_t at) {
     return (std::uint32_t{h[at]} << 24U) | (std::uint32_t{h[at + 1]} << 16U) |
            (std::uint32_t{h[at + 2]} << 8U) | std::uint32_t{h[at + 3]};
@@ -85,20 +65,19 @@ HeaderCheck CheckHeader(const std::string& path) {
   if (page_size == 1) page_size = 65536;
   const bool power_of_two =
       page_size >= 512 && page_size <= 65536 && (page_size & (page_size - 1)) == 0;
-  if (!power_of_two || size % page_size != 0) {
-    result.error = &kErrCorrupt;
-    return result;
-  }
-  result.wal_mode = h[18] == 2 || h[19] == 2;
+  if (!power_of_two || size % page_size != 0) throw EngineError(kErrCorrupt, path);
   // The page count in the header counts when it was written by the same
   // change as the rest of it (SQLite's own rule).
   const std::uint32_t pages = be32(28);
   const bool count_valid = pages != 0 && be32(24) == be32(92);
-  if (count_valid && !Exists(path + "-wal") && std::uint64_t{pages} * page_size > size) {
-    result.error = &kErrCorrupt;
-  }
-  return result;
+  if (count_valid && std::uint64_t{pages} * page_size > size) throw EngineError(kErrCorrupt, path);
+  return size;
 }
+
+// SQLite's own memory, for every connection of the program together: what
+// reading a price list needs is a small fraction of this, and no file can
+// make SQLite take more.
+constexpr sqlite3_int64 kSqliteHeapLimit = 256LL * 1024 * 1024;
 
 // Another program holding the file's lock makes a search wait this long
 // before it is told, not five seconds.
@@ -109,6 +88,11 @@ constexpr int kMaxValueBytes = 16 * 1024 * 1024;
 }  // namespace
 
 SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool immutable) {
+  static const bool heap_limited = [] {
+    sqlite3_hard_heap_limit64(kSqliteHeapLimit);
+    return true;
+  }();
+  (void)heap_limited;
   // Each connection is used by one thread at a time (the window's, or the
   // background reader's own): SQLite need not lock on every call.
   flags |= SQLITE_OPEN_NOMUTEX;
@@ -117,7 +101,6 @@ SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool imm
   const int rc =
       sqlite3_open_v2(name.c_str(), &raw, flags | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
   SqliteDatabase db(raw, path);
-  db.immutable_ = immutable;
   if (rc != SQLITE_OK) {
     if (raw == nullptr) throw EngineError(kErrOutOfMemory);
     db.Fail(rc);
@@ -135,12 +118,9 @@ SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool imm
 }
 
 SqliteDatabase SqliteDatabase::OpenReadOnly(const std::string& path) {
-  const HeaderCheck header = CheckHeader(path);
-  if (header.error != nullptr) throw EngineError(*header.error, path);
-  const bool immutable = header.wal_mode && !Exists(path + "-wal");
-  const std::string state = immutable ? FileState(path) : "";
-  SqliteDatabase db = Open(path, SQLITE_OPEN_READONLY, immutable);
-  db.opened_state_ = state;
+  const std::uint64_t size = CheckHeader(path);
+  SqliteDatabase db = Open(path, SQLITE_OPEN_READONLY, /*immutable=*/true);
+  db.file_size_ = size;
   db.Execute("PRAGMA query_only = ON;");
   // Read the header and the schema now: "not a database" shows at open.
   SqliteStatement probe = db.Prepare("SELECT count(*) FROM sqlite_schema");
@@ -153,13 +133,16 @@ SqliteDatabase SqliteDatabase::OpenForWriting(const std::string& path) {
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      path_(std::move(other.path_)),
+      file_size_(other.file_size_) {}
 
 SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
   if (this != &other) {
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
     path_ = std::move(other.path_);
+    file_size_ = other.file_size_;
   }
   return *this;
 }
@@ -172,10 +155,6 @@ void SqliteDatabase::QuickCheck() const {
   SqliteStatement check = Prepare("PRAGMA quick_check(1)");
   if (!check.Step() || check.ColumnText(0).value_or("") != "ok")
     throw EngineError(kErrCorrupt, path_);
-}
-
-bool SqliteDatabase::Changed() const {
-  return immutable_ && (FileState(path_) != opened_state_ || Exists(path_ + "-wal"));
 }
 
 void SqliteDatabase::Fail(int sqlite_code) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,14 +24,15 @@ class SqliteDatabase {
   // short is refused here, not read as fewer rows), and the schema is read
   // at once, so a file that is no database fails here and not later.
   //
-  // A file in WAL mode with no write-ahead log beside it is opened as
-  // immutable: SQLite would otherwise create -wal and -shm files in the
-  // folder, and reading must change nothing there. Changed() tells when such
-  // a file has been changed since.
+  // The connection is immutable: it takes no lock and never opens, creates
+  // or removes anything beside the file (a journal, a write-ahead log, its
+  // index), so reading changes nothing in the folder. It therefore does not
+  // see later changes either: file_version.h tells when to open a new one.
   static SqliteDatabase OpenReadOnly(const std::string& path);
   // Opens an existing (empty) file for writing: only creation does this.
   static SqliteDatabase OpenForWriting(const std::string& path);
 
+  SqliteDatabase() = default;
   SqliteDatabase(SqliteDatabase&& other) noexcept;
   SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
   SqliteDatabase(const SqliteDatabase&) = delete;
@@ -53,10 +55,8 @@ class SqliteDatabase {
   // price list from a damaged one.
   void QuickCheck() const;
 
-  // For a file opened as immutable: whether the file (or a log beside it)
-  // has appeared or changed since it was opened. Always false otherwise:
-  // SQLite itself tells those connections of changes.
-  bool Changed() const;
+  // The file's size when it was opened read-only.
+  std::uint64_t FileSize() const { return file_size_; }
 
  private:
   SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
@@ -64,8 +64,7 @@ class SqliteDatabase {
 
   sqlite3* db_ = nullptr;
   std::string path_;
-  bool immutable_ = false;
-  std::string opened_state_;  // size, time and inode of the file when opened immutable
+  std::uint64_t file_size_ = 0;
 };
 
 class SqliteStatement {

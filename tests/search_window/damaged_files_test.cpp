@@ -10,6 +10,7 @@
 #include <QTest>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "tests/support/fixture_db.h"
@@ -180,8 +181,10 @@ TEST(DamagedFiles, NotAFileAtAll) {
 // (seeded, so a failure can be replayed by its number).
 TEST(DamagedFiles, AThousandMutantsOfAGoodFile) {
   const std::string good = GoodFile();
-  int reports = 0;
-  int listed = 0;
+  // All written first: a file changed only a moment ago is read once it has
+  // settled, and a thousand such waits would only slow the test.
+  std::vector<std::unique_ptr<test_support::TempDir>> dirs;
+  std::vector<std::string> mutants;
   for (int seed = 0; seed < 1000; ++seed) {
     std::mt19937 random(static_cast<unsigned>(seed));
     std::string bytes = good;
@@ -193,8 +196,15 @@ TEST(DamagedFiles, AThousandMutantsOfAGoodFile) {
                                  : random() % std::min<std::size_t>(bytes.size(), 3 * 4096);
       bytes[at] = static_cast<char>(random());
     }
-    test_support::TempDir dir;
-    WriteBytes(dir.File("Products.mdb"), bytes);
+    dirs.push_back(std::make_unique<test_support::TempDir>());
+    WriteBytes(dirs.back()->File("Products.mdb"), bytes);
+    mutants.push_back(std::move(bytes));
+  }
+  int reports = 0;
+  int listed = 0;
+  for (int seed = 0; seed < 1000; ++seed) {
+    const test_support::TempDir& dir = *dirs[static_cast<std::size_t>(seed)];
+    const std::string& bytes = mutants[static_cast<std::size_t>(seed)];
     const auto started = std::chrono::steady_clock::now();
     const Outcome outcome = RunWindow(dir.Path());
     ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))

@@ -1,6 +1,8 @@
 // Another program holds the price list while the clerk searches.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QTableView>
@@ -13,6 +15,53 @@
 
 namespace {
 
+// Another program writing the price list: a child process that opens it,
+// runs `sql`, tells the parent, and ends its transaction when told to.
+class WriterProcess {
+ public:
+  WriterProcess(const std::string& path, const std::string& sql) {
+    int ready[2];
+    int go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      sqlite3* writer = nullptr;
+      char result =
+          sqlite3_open(path.c_str(), &writer) == SQLITE_OK &&
+                  sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+              ? 'y'
+              : 'n';
+      (void)!write(ready[1], &result, 1);
+      char end = 0;
+      (void)!read(go[0], &end, 1);
+      sqlite3_exec(writer, end == 'c' ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(writer);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char result = 0;
+    started_ = read(ready[0], &result, 1) == 1 && result == 'y';
+    close(ready[0]);
+    go_ = go[1];
+  }
+  ~WriterProcess() { End('r'); }
+  bool Started() const { return started_; }
+  // 'c' commits, 'r' rolls back.
+  void End(char how) {
+    if (go_ < 0) return;
+    (void)!write(go_, &how, 1);
+    close(go_);
+    go_ = -1;
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool started_ = false;
+};
+
 TEST(FileInUse, AWriterHoldingTheFileGivesAClearMessageQuicklyAndTheSearchWorksAfterwards) {
   test_support::TempDir dir;
   test_support::WriteProductsFile(dir.File("Products.mdb"),
@@ -20,12 +69,9 @@ TEST(FileInUse, AWriterHoldingTheFileGivesAClearMessageQuicklyAndTheSearchWorksA
   test_support::WindowHarness harness(dir.Path());
   ASSERT_TRUE(harness.Load());
 
-  sqlite3* writer = nullptr;
-  ASSERT_EQ(sqlite3_open(dir.File("Products.mdb").c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(
-      sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO Product (PartNumber) VALUES ('AB-3');",
-                   nullptr, nullptr, nullptr),
-      SQLITE_OK);
+  WriterProcess writer(dir.File("Products.mdb"),
+                       "BEGIN EXCLUSIVE; INSERT INTO Product (PartNumber) VALUES ('AB-3');");
+  ASSERT_TRUE(writer.Started());
 
   auto* box = harness.Find<QLineEdit>("txtPartNbr");
   auto* list = harness.Find<QTableView>("ListView1");
@@ -42,8 +88,7 @@ TEST(FileInUse, AWriterHoldingTheFileGivesAClearMessageQuicklyAndTheSearchWorksA
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_FALSE(harness.platform.Ended());
 
-  sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(writer);
+  writer.End('c');
   harness.boxes.shown.clear();
   box->setFocus();
   QTest::keyClick(box, Qt::Key_Return);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+// Which price list stands at a path, told without changing anything there.
+//
+// The window reads the file through connections that take no lock and never
+// look beside the file (SQLite's immutable mode), so that reading can create,
+// change or remove nothing in the folder. What SQLite's locks and logs would
+// otherwise guard, this does instead: every read is bracketed by two looks at
+// the file, and a read whose file changed in between is thrown away.
+namespace product_db {
+
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  // The inode's change time: no program can set it back, so a file copied
+  // over in place (even one keeping its size, header and modification time)
+  // shows as a new version.
+  timespec changed{};
+  // SQLite's own counters from the file's header: bumped by every commit.
+  std::uint32_t change_counter = 0;
+  std::uint32_t version_valid_for = 0;
+
+  bool operator==(const FileVersion& other) const;
+};
+
+// The file at `path` as it stands now; nullopt when nothing readable is there.
+// Cheap: one open, one stat and one read of the header.
+std::optional<FileVersion> CurrentFileVersion(const std::string& path);
+
+// The version to read: the file as it stands once no other program is in the
+// middle of writing it, and old enough that a later change cannot share its
+// change time. Raises the engine's errors:
+//   3024  nothing at the path;
+//   3051  not a regular file, not readable, or holding changes that are not
+//         in the file itself (a rollback journal left by a program that
+//         stopped, or a write-ahead log that has not been written back);
+//   3045  another program kept writing it for longer than a search waits;
+//   3043  the file could not be read (disk or network).
+FileVersion SettledFileVersion(const std::string& path);
+
+}  // namespace product_db
