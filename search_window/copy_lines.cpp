@@ -1,41 +1,52 @@
 #include "search_window/copy_lines.h"
 
+#include <algorithm>
+
 #include "product_db/text_fold.h"
 
 namespace search_window {
 
 namespace {
+constexpr std::size_t kLineFrame = 1 + 2 + 2;  // blank, two blanks, CR LF
+}  // namespace
 
-constexpr std::size_t kRowTextWidth = 12;
-constexpr std::size_t kPriceWidth = 10;
-
-// The first `characters` characters of `text` and how many there were.
-std::pair<std::string_view, std::size_t> Head(std::string_view text, std::size_t characters) {
-  std::size_t bytes = 0;
-  std::size_t count = 0;
-  while (bytes < text.size() && count < characters) {
-    bytes += product_db::DecodeUtf8(text, bytes).length;
-    ++count;
-  }
-  return {text.substr(0, bytes), count};
+void CopyLayout::Measure(std::string_view row_text, std::string_view price,
+                         std::string_view description) {
+  const std::size_t text_chars = product_db::CountCharacters(row_text);
+  const std::size_t price_chars = product_db::CountCharacters(price);
+  row_text_width_ = std::max(row_text_width_, text_chars);
+  price_width_ = std::max(price_width_, price_chars);
+  text_bytes_ += (row_text.size() - text_chars) + (price.size() - price_chars) + description.size();
+  ++rows_;
 }
 
-}  // namespace
+std::size_t CopyLayout::Bytes() const {
+  return rows_ * (row_text_width_ + price_width_ + kLineFrame) + text_bytes_;
+}
+
+void CopyLayout::AppendLine(std::string& out, std::string_view row_text, std::string_view price,
+                            std::string_view description) const {
+  // Measured rows never exceed the widths; a row that was not measured is
+  // laid out as wide as it needs.
+  const std::size_t text_chars = product_db::CountCharacters(row_text);
+  const std::size_t price_chars = product_db::CountCharacters(price);
+  out += row_text;
+  out.append(row_text_width_ - std::min(text_chars, row_text_width_), ' ');
+  out += ' ';
+  out.append(price_width_ - std::min(price_chars, price_width_), ' ');
+  out += price;
+  out += "  ";
+  out += description;
+  out += "\r\n";
+}
 
 std::string CopyLine(std::string_view row_text, std::string_view price,
                      std::string_view description) {
-  const auto [text_head, text_chars] = Head(row_text, kRowTextWidth);
-  const auto [price_head, price_chars] = Head(price, kPriceWidth);
+  CopyLayout layout;
+  layout.Measure(row_text, price, description);
   std::string line;
-  line.reserve(kRowTextWidth + 1 + kPriceWidth + 2 + description.size() + 2);
-  line += text_head;
-  line.append(kRowTextWidth - text_chars, ' ');
-  line += ' ';
-  line.append(kPriceWidth - price_chars, ' ');
-  line += price_head;
-  line += "  ";
-  line += description;
-  line += "\r\n";
+  line.reserve(layout.Bytes());
+  layout.AppendLine(line, row_text, price, description);
   return line;
 }
 

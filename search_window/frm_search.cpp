@@ -24,6 +24,10 @@ constexpr const char* kNoPartMatchesPrompt = "No matches found for part number :
 constexpr const char* kPartSearchTitle = "Part Number Search";
 constexpr const char* kNoDescriptionMatchesPrompt = "No matches for : ";
 constexpr const char* kDescriptionSearchTitle = "Part Description Search";
+constexpr const char* kCopyOutOfMemoryPrompt1 = "Not enough memory to copy the ";
+constexpr const char* kCopyOutOfMemoryPrompt2 =
+    " selected rows. The clipboard is as it was. Select fewer rows and press Copy again.";
+constexpr const char* kCopyTitle = "Copy";
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -234,16 +238,34 @@ void frmSearch::FillResultsList(product_db::Recordset& rs) {
 // ---- copy ---------------------------------------------------------------------------
 
 void frmSearch::btnCopy_Click() {
-  toolkit::clipboard().Clear();
+  // The whole text is made first and put on the clipboard once: the text the
+  // clipboard would hold after appending the selected rows' lines one by
+  // one, in list order. Without the memory for it, the clipboard keeps what
+  // it held and the user is told.
   toolkit::ListItems& items = ListView1.Items();
-  // The whole text is built once and set once: the same text the clipboard
-  // would hold after appending the selected rows' lines one by one, in list order.
-  std::string text;
-  for (const long index : items.SelectedIndexes()) {
-    const toolkit::ListRow row = items.Row(index);
-    text += search_window::CopyLine(row.text, row.sub_item1, row.sub_item2);
+  const std::vector<long> selected = items.SelectedIndexes();
+  try {
+    search_window::CopyLayout layout;
+    for (const long index : selected) {
+      const toolkit::ListRow row = items.Row(index);
+      layout.Measure(row.text, row.sub_item1, row.sub_item2);
+    }
+    std::string text;
+    text.reserve(layout.Bytes());
+    for (const long index : selected) {
+      const toolkit::ListRow row = items.Row(index);
+      layout.AppendLine(text, row.text, row.sub_item1, row.sub_item2);
+    }
+    if (text.empty()) {
+      toolkit::clipboard().Clear();
+    } else {
+      toolkit::clipboard().SetText(text);
+    }
+  } catch (const std::bad_alloc&) {
+    toolkit::MsgBox(
+        kCopyOutOfMemoryPrompt1 + std::to_string(selected.size()) + kCopyOutOfMemoryPrompt2,
+        toolkit::kMsgBoxCritical, kCopyTitle);
   }
-  if (!text.empty()) toolkit::clipboard().SetText(text);
 }
 
 void frmSearch::ListView1_CopyKey() {

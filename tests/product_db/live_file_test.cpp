@@ -106,8 +106,9 @@ TEST(LiveFile, EachSearchReadsTheFileAtThePathNow) {
   EXPECT_EQ(Rows(*db), (std::vector<PricedPart>{{"AB-1", "1.50"}, {"AB-2", "2.00"}}))
       << "a re-imported list";
 
-  ASSERT_EQ(test_support::RunSql(path, "UPDATE Product SET ListPrice = '1.75' WHERE "
-                                       "PartNumber = 'AB-1'"),
+  ASSERT_EQ(test_support::RunSql(path,
+                                 "UPDATE Product SET ListPrice = '1.75' WHERE "
+                                 "PartNumber = 'AB-1'"),
             "");
   EXPECT_EQ(Rows(*db), (std::vector<PricedPart>{{"AB-1", "1.75"}, {"AB-2", "2.00"}}))
       << "changed in place after a re-import";
@@ -170,9 +171,10 @@ TEST(LiveFile, AFileCopiedOverInPlaceWithTheSameSizeTimesAndCountersIsSeen) {
 std::string PricedList(const std::string& path, const char* price) {
   product_db::CreateEmptyProductsFile(path);
   const std::string sql =
-      std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                  "60000) INSERT INTO Product (PartNumber, ListPrice, PartDescription) "
-                  "SELECT printf('P-%06d', i), '") +
+      std::string(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+          "60000) INSERT INTO Product (PartNumber, ListPrice, PartDescription) "
+          "SELECT printf('P-%06d', i), '") +
       price + "', 'Hex nut M' || (i % 40) FROM n";
   EXPECT_EQ(test_support::RunSql(path, sql), "");
   return ReadBytes(path);
@@ -253,8 +255,8 @@ TEST(LiveFile, ReadingLeavesTheFolderAsItWasWhateverStateTheFileIsIn) {
   const struct Case {
     const char* what;
     std::function<void(const test_support::TempDir&)> make;
-    long error;           // 0: the rows are listed
-    const char* words;    // in the message
+    long error;         // 0: the rows are listed
+    const char* words;  // in the message
   } cases[] = {
       {"WAL mode, no log beside it",
        [](const test_support::TempDir& dir) {
@@ -299,8 +301,8 @@ TEST(LiveFile, ReadingLeavesTheFolderAsItWasWhateverStateTheFileIsIn) {
     const Failure failure = FailureOf([&] {
       auto db = DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
       rows = Rows(*db).size();
-      rows = Rows(*db, "SELECT * FROM Product WHERE PartNumber LIKE 'ab*' ORDER BY PartNumber")
-                 .size();
+      rows =
+          Rows(*db, "SELECT * FROM Product WHERE PartNumber LIKE 'ab*' ORDER BY PartNumber").size();
       db->Close();
     });
     EXPECT_EQ(failure.number, c.error) << c.what << ": " << failure.description;
@@ -318,8 +320,9 @@ TEST(LiveFile, AListSwitchedToWalModeWhileOpenIsReadWithoutFilesBesideIt) {
   test_support::WriteProductsFile(path, {{"AB-1", "1.00", "Nut"}});
   auto db = DBEngine().OpenDatabase(path, 4);
   ASSERT_EQ(Rows(*db).size(), 1U);
-  ASSERT_EQ(test_support::RunSql(path, "PRAGMA journal_mode = WAL; INSERT INTO Product "
-                                       "(PartNumber, ListPrice) VALUES ('AB-2', '2.00')"),
+  ASSERT_EQ(test_support::RunSql(path,
+                                 "PRAGMA journal_mode = WAL; INSERT INTO Product "
+                                 "(PartNumber, ListPrice) VALUES ('AB-2', '2.00')"),
             "");
   const auto before = FolderContents(dir.Path());
   ASSERT_EQ(before.size(), 1U) << "the writer closed and took its log with it";

@@ -295,9 +295,10 @@ TEST_F(WindowSearch, CopyPutsTheSelectedRowsInListOrderAsFixedWidthLines) {
             (std::vector<std::string>{"AB-1234", "AB-12345-X", "AB12", "AB12 9", "ab12-x"}));
   SelectRows({5, 2});
   QTest::mouseClick(harness.Find("btnCopy"), Qt::LeftButton);
+  // AB-12345-X is longer than the designed field: both lines widen, nothing is cut.
   const std::string expected =
-      "    AB-12345    1234.00    Washer\r\n"
-      "    ab12-x         3.00    VALVE, BRASS\r\n";
+      "    AB-12345-X    1234.00    Washer\r\n"
+      "    ab12-x           3.00    VALVE, BRASS\r\n";
   EXPECT_EQ(Clipboard(), expected);
   QTest::mouseClick(harness.Find("btnCopy"), Qt::LeftButton);
   EXPECT_EQ(Clipboard(), expected) << "copying twice gives the same text";
