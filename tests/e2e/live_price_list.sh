@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# A window left open while the price list changes under it: re-imported with
+# corvanta-import, changed in place with the sqlite3 shell, renamed away and
+# back. Each search shows the list at the path at that moment, or says there
+# is none; the program never writes the file.
+#   live_price_list.sh CORVANTA_SEARCH CORVANTA_IMPORT
+set -euo pipefail
+exe=$1
+import_tool=$2
+source "$(dirname "$0")/x_session.sh"
+
+cp "$exe" "$work/corvanta-search"
+mkdir "$work/supplier"
+printf 'PartNumber,ListPrice,PartDescription\nAB-1234,12.50,Hex nut\nZZ-1,1.00,Washer\n' \
+  >"$work/supplier/old.csv"
+printf 'PartNumber,ListPrice,PartDescription\nAB-1234,13.75,Hex nut\nAB-1299,2.00,Lock washer\nZZ-1,1.00,Washer\n' \
+  >"$work/supplier/new.csv"
+"$import_tool" "$work/supplier/old.csv" --into "$work/Products.mdb" >/dev/null
+
+start_program
+xdotool key --window "$wid" Tab
+
+# A part-number search for "ab-" from the keyboard, then every row copied.
+search_and_copy() {
+  click $part_number_box
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 30 "ab-"
+  xdotool key Return
+  sleep 0.5
+  xdotool key ctrl+a
+  click $copy_button
+}
+
+search_and_copy
+expect_clipboard '    AB-1234       12.50    Hex nut\r\n' "the first list"
+
+"$import_tool" "$work/supplier/new.csv" --into "$work/Products.mdb" >/dev/null
+search_and_copy
+expect_clipboard '    AB-1234       13.75    Hex nut\r\n    AB-1299        2.00    Lock washer\r\n' \
+  "the re-imported list: its new price and its new part"
+
+sqlite3 "$work/Products.mdb" "UPDATE Product SET ListPrice = '14.00' WHERE PartNumber = 'AB-1234'"
+search_and_copy
+expect_clipboard '    AB-1234       14.00    Hex nut\r\n    AB-1299        2.00    Lock washer\r\n' \
+  "a change made in place after the re-import"
+
+# No list at the path: the search's message, no rows (Copy greyed: the
+# clipboard keeps what another program put there).
+mv "$work/Products.mdb" "$work/away.mdb"
+printf 'from another program' | xclip -selection clipboard
+search_and_copy
+box=$(wait_for_window 'Part Number Search') || fail "no message box for a missing list"
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.2
+xdotool key Escape
+sleep 0.5
+xdotool key ctrl+a
+click $copy_button
+expect_clipboard 'from another program' "rows shown without a price list"
+ls -l "/proc/$app_pid/fd" | grep -q 'away.mdb' && fail "the program keeps the old file open"
+
+mv "$work/away.mdb" "$work/Products.mdb"
+search_and_copy
+expect_clipboard '    AB-1234       14.00    Hex nut\r\n    AB-1299        2.00    Lock washer\r\n' \
+  "the list back at its path"
+
+# Never written: no descriptor on it open for writing, nothing new beside it.
+for fd_link in /proc/"$app_pid"/fd/*; do
+  [[ "$(readlink "$fd_link")" == "$work/Products.mdb"* ]] || continue
+  flags=$(awk '/^flags:/ { print $2 }' "/proc/$app_pid/fdinfo/${fd_link##*/}")
+  (( (8#$flags & 3) == 0 )) || fail "the price list is open for writing"
+done
+[[ "$(ls "$work")" == "$(printf 'Products.mdb\napp.log\ncorvanta-search\nsupplier\nxvfb.log')" ]] ||
+  fail "the folder changed: $(ls "$work")"
+
+exit_program
+echo "live price list: re-import, change in place, gone and back, each seen at the next search"

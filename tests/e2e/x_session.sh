@@ -1,0 +1,60 @@
+# Shared by the end-to-end scripts: a work folder, an X server of the test's
+# own (Xvfb, 96 DPI), and the helpers that drive the program on it.
+# Source it after `set -euo pipefail`; it sets $work and $DISPLAY.
+work=$(mktemp -d)
+cleanup() {
+  [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  [[ -s "$work/app.log" ]] && { echo "--- the program's output:"; tail -n 40 "$work/app.log"; }
+  exit 1
+}
+
+# A display of our own; -displayfd picks a free number.
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 10 display_number <&"$fd" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$display_number"
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+
+wait_for_window() {  # title -> window id
+  for _ in $(seq 1 100); do
+    local id
+    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Starts $work/corvanta-search and waits for its window: sets $app_pid and $wid.
+start_program() {
+  "$work/corvanta-search" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  wid=$(wait_for_window 'Corvanta Product Search') || fail "the window did not appear"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  sleep 0.3
+}
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
+# Designed places (pixels): Clear, Copy, Exit, the Description option, the part-number box.
+clear_button="56 412"; copy_button="208 412"; exit_button="544 412"; description_option="45 72"
+part_number_box="274 35"
+clipboard() { xclip -o -selection clipboard 2>/dev/null | od -c; }
+expect_clipboard() {
+  local want
+  want=$(printf "$1" | od -c)
+  [[ "$(clipboard)" == "$want" ]] || { echo "clipboard holds:"; clipboard; echo "expected:"; echo "$want"; fail "$2"; }
+}
+# Exit ends the program with status 0.
+exit_program() {
+  click $exit_button
+  for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status -eq 0 ]] || fail "exit status $status"
+}
