@@ -268,8 +268,10 @@ void frmSearch::btnCopy_Click() {
   }
 }
 
+// The list's own copy key copies like Copy, but with nothing selected it
+// leaves the clipboard alone: a key pressed by habit must not empty it.
 void frmSearch::ListView1_CopyKey() {
-  if (btnCopy.Enabled()) btnCopy_Click();
+  if (btnCopy.Enabled() && !ListView1.Items().SelectedIndexes().empty()) btnCopy_Click();
 }
 
 // NOLINTEND(readability-identifier-naming)

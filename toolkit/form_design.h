@@ -27,6 +27,7 @@ struct ControlDesign {
   bool enabled = true;
   bool selected = false;                // option buttons
   std::vector<ColumnDesign> columns{};  // list views
+  std::string labels{};                 // labels: the control they name, for assistive technology
 };
 
 struct FormDesign {

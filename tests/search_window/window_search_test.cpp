@@ -310,7 +310,7 @@ TEST_F(WindowSearch, CopyPutsTheSelectedRowsInListOrderAsFixedWidthLines) {
   EXPECT_EQ(Clipboard(), "") << "nothing selected leaves the clipboard empty";
 }
 
-TEST_F(WindowSearch, CtrlASelectsEveryRowAndCtrlCCopiesOnlyWhileCopyIsEnabled) {
+TEST_F(WindowSearch, CtrlASelectsEveryRowAndCtrlCCopiesOnlyWhileCopyIsEnabledAndRowsAreSelected) {
   QGuiApplication::clipboard()->setText("before");
   DescriptionMode();
   TypeAndEnter(DescBox(), "brass");
@@ -319,9 +319,16 @@ TEST_F(WindowSearch, CtrlASelectsEveryRowAndCtrlCCopiesOnlyWhileCopyIsEnabled) {
   QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
   const std::string all = Clipboard();
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4);
-  EXPECT_TRUE(all.starts_with("    AB12           1.00    Brass valve\r\n")) << all;
-  EXPECT_NE(all.find("    O'Brien        5.00    Écrou M8 à œil, brass\r\n"), std::string::npos)
+  // "O'Brien 1" is 9 characters: every line's first field widens to 13.
+  EXPECT_TRUE(all.starts_with("    AB12            1.00    Brass valve\r\n")) << all;
+  EXPECT_NE(all.find("    O'Brien 1       5.00    Écrou M8 à œil, brass\r\n"), std::string::npos)
       << all;
+
+  // With nothing selected, the copy key leaves the clipboard alone.
+  QGuiApplication::clipboard()->setText("before");
+  List()->clearSelection();
+  QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), "before");
 
   QGuiApplication::clipboard()->setText("before");
   harness.Find("btnCopy")->setEnabled(false);

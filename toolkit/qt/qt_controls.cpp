@@ -1,5 +1,6 @@
 #include "toolkit/qt/qt_controls.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -10,7 +11,9 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <set>
 
 #include "toolkit/qt/qt_platform.h"
 #include "toolkit/qt/results_model.h"
@@ -84,11 +87,58 @@ class LineEdit : public QLineEdit {
   std::function<void(int, int)> on_key_up;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!event->isAutoRepeat()) pressed_here_.insert(event->key());
+    QLineEdit::keyPressEvent(event);
+  }
+  // KeyUp only for a key whose press came here too: the release of an Enter
+  // that closed a message box, or was pressed on another control, lands here
+  // when the focus comes back, and must not search again.
   void keyReleaseEvent(QKeyEvent* event) override {
     QLineEdit::keyReleaseEvent(event);
-    if (!event->isAutoRepeat() && on_key_up)
-      on_key_up(KeyCodeOf(*event), ShiftMaskOf(event->modifiers()));
+    if (event->isAutoRepeat() || pressed_here_.erase(event->key()) == 0) return;
+    if (on_key_up) on_key_up(KeyCodeOf(*event), ShiftMaskOf(event->modifiers()));
   }
+  void focusOutEvent(QFocusEvent* event) override {
+    pressed_here_.clear();
+    QLineEdit::focusOutEvent(event);
+  }
+
+ private:
+  std::set<int> pressed_here_;
+};
+
+// An option button whose Click comes after the keyboard's move is complete.
+// The arrow keys move the selection in a group by clicking the next button
+// and then giving it the focus; a Click handler that puts the focus
+// elsewhere (in the mode's text box) must run after that, or it is undone.
+class OptionWidget : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+  // Runs `click` now, or at the end of the key press being handled.
+  static void AfterKeyNavigation(std::function<void()> click) {
+    if (key_depth_ == 0) {
+      click();
+    } else {
+      deferred_.push_back(std::move(click));
+    }
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    ++key_depth_;
+    QRadioButton::keyPressEvent(event);
+    --key_depth_;
+    if (key_depth_ > 0) return;
+    std::vector<std::function<void()>> clicks;
+    clicks.swap(deferred_);
+    for (const auto& click : clicks) click();
+  }
+
+ private:
+  static inline int key_depth_ = 0;
+  static inline std::vector<std::function<void()>> deferred_;
 };
 
 class ReportView : public QTableView {
@@ -96,7 +146,25 @@ class ReportView : public QTableView {
   using QTableView::QTableView;
   std::function<void()> on_copy_key;
 
+  // No type-ahead: every row's text starts with blanks, so a typed letter
+  // never matches and a Space (which selects the current row) would jump to
+  // the next row.
+  void keyboardSearch(const QString& /*search*/) override {}
+
  protected:
+  // Home and End go to the first and last row (a plain table view moves
+  // within the row); with Shift they extend the selection, with Ctrl they
+  // move without selecting, as the arrow keys do.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    if (model() != nullptr && model()->rowCount() > 0) {
+      if (action == MoveHome) return model()->index(0, column);
+      if (action == MoveEnd) return model()->index(model()->rowCount() - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+  }
+
   // A plain table view copies only the current cell on Ctrl+C; here the key
   // belongs to the program.
   void keyPressEvent(QKeyEvent* event) override {
@@ -152,11 +220,15 @@ class QtCommandButton : public FocusAdapter<CommandButton, QPushButton> {
   }
 };
 
-class QtOptionButton : public FocusAdapter<OptionButton, QRadioButton> {
+class QtOptionButton : public FocusAdapter<OptionButton, OptionWidget> {
  public:
-  QtOptionButton(std::string name, QRadioButton* widget) : FocusAdapter(std::move(name), widget) {
-    QObject::connect(widget, &QRadioButton::toggled, [this](bool checked) {
-      if (checked) Dispatch([this] { Click.Raise(); });
+  // Click is raised for every click, also on the button already selected
+  // (selecting an option always ends in its box), and when the arrow keys
+  // move the selection to it, as the platform the window was designed for
+  // does.
+  QtOptionButton(std::string name, OptionWidget* widget) : FocusAdapter(std::move(name), widget) {
+    QObject::connect(widget, &QRadioButton::clicked, [this] {
+      OptionWidget::AfterKeyNavigation([this] { Dispatch([this] { Click.Raise(); }); });
     });
   }
   bool Value() const override { return widget_->isChecked(); }
@@ -241,7 +313,10 @@ class QtListItems : public ListItems {
   QtListItems(QTableView* view, ResultsModel* model) : view_(view), model_(model) {}
 
   long Count() const override { return static_cast<long>(model_->Count()); }
-  void Clear() override { model_->Clear(); }
+  void Clear() override {
+    model_->Clear();
+    TellRowCount();
+  }
 
   ListItem Add(long index) override {
     if (index < 1 || index > Count() + 1) {
@@ -254,6 +329,7 @@ class QtListItems : public ListItems {
   using ListItems::AddRows;
   void AddRows(std::shared_ptr<const ListRowSource> rows) override {
     model_->AppendRows(std::move(rows));
+    TellRowCount();
   }
 
   std::vector<long> SelectedIndexes() const override {
@@ -287,6 +363,18 @@ class QtListItems : public ListItems {
     if (index < 1 || index > Count())
       throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
     return static_cast<std::size_t>(index - 1);
+  }
+
+  // How many rows the list holds, for assistive technology: a screen reader
+  // says it with the list's name when the focus comes to the list.
+  void TellRowCount() {
+    const std::size_t rows = model_->Count();
+    const QString told = rows == 0   ? QStringLiteral("No rows")
+                         : rows == 1 ? QStringLiteral("1 row")
+                                     : QStringLiteral("%1 rows").arg(rows);
+    view_->setAccessibleDescription(told);
+    QAccessibleEvent event(view_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
   }
 
   QTableView* view_;
@@ -365,7 +453,7 @@ BuiltControl BuildControl(const ControlDesign& c, QWidget* parent) {
       break;
     }
     case ControlKind::kOptionButton: {
-      auto* option = new QRadioButton(caption, parent);
+      auto* option = new OptionWidget(caption, parent);
       option->setChecked(c.selected);
       widget = option;
       control = std::make_unique<QtOptionButton>(c.name, option);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QWidget>
 #include <algorithm>
 
@@ -66,6 +67,19 @@ QtForm::QtForm(const FormDesign& design) : window_(std::make_unique<Window>(*thi
     BuiltControl built = BuildControl(*c, parent);
     if (c->kind == ControlKind::kFrame) containers[c->name] = built.widget;
     controls_[c->name] = std::move(built.control);
+  }
+
+  // A label names the control it stands by, for assistive technology (a
+  // footnote mark in its caption is not part of the name).
+  for (const ControlDesign& c : design.controls) {
+    if (c.labels.empty()) continue;
+    auto* label = window_->findChild<QLabel*>(QString::fromStdString(c.name));
+    QWidget* named = window_->findChild<QWidget*>(QString::fromStdString(c.labels));
+    if (label == nullptr || named == nullptr) continue;
+    label->setBuddy(named);
+    QString name = QString::fromStdString(c.caption);
+    if (name.endsWith(QStringLiteral(" *"))) name.chop(2);
+    named->setAccessibleName(name);
   }
 
   QWidget* previous = nullptr;

@@ -4,7 +4,10 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStyleFactory>
 #include <exception>
 
@@ -85,8 +88,29 @@ int ShowQMessageBox(const MessageBoxRequest& request) {
                   QApplication::activeWindow());
   box.setObjectName("msgBox");
   box.setTextFormat(Qt::PlainText);  // typed text is never read as markup
+  KeepTitleVisible(box);
   box.exec();
   return kMsgBoxAnswerOk;
+}
+
+int TitleBarWidth(const QString& title) {
+  // A window manager draws the title in a larger, often bold font, beside
+  // the window's icon and buttons.
+  QFont title_font = QApplication::font();
+  title_font.setPixelSize(title_font.pixelSize() > 0 ? title_font.pixelSize() * 3 / 2 : 15);
+  title_font.setBold(true);
+  constexpr int kIconAndButtons = 120;
+  return QFontMetrics(title_font).horizontalAdvance(title) + kIconAndButtons;
+}
+
+void KeepTitleVisible(QMessageBox& box) {
+  // A message box sizes itself to its text alone; a spacer as wide as the
+  // title bar needs keeps a short message from cutting its title.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                QSizePolicy::Expanding),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void Dispatch(const std::function<void()>& handler) {

@@ -7,6 +7,8 @@
 #include "toolkit/platform.h"
 
 class QApplication;
+class QMessageBox;
+class QString;
 
 namespace toolkit::qt {
 
@@ -56,6 +58,12 @@ class QtPlatform : public Clipboard, public Screen, public App, public Program {
 
 // Shows a real, modal QMessageBox; the text is shown as plain text.
 int ShowQMessageBox(const MessageBoxRequest& request);
+
+// The width a window manager's title bar needs for `title`, with the
+// window's icon and buttons.
+int TitleBarWidth(const QString& title);
+// Makes a message box at least as wide as its title bar needs.
+void KeepTitleVisible(QMessageBox& box);
 
 // Runs an event handler the way the platform does: a RuntimeError (or any
 // other failure) that nobody trapped shows the standard error report and ends

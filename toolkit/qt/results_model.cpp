@@ -42,6 +42,15 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             .trimmed();
       }
       return {};
+    case Qt::AccessibleTextRole: {
+      // A screen reader reads the row whole, without the layout's blanks:
+      // "AB-1234, 12.50, Hex nut".
+      const ListRow row = Row(static_cast<std::size_t>(index.row()));
+      QStringList cells;
+      for (const std::string* cell : {&row.text, &row.sub_item1, &row.sub_item2})
+        cells << QString::fromStdString(*cell).trimmed();
+      return cells.join(QStringLiteral(", "));
+    }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(alignments_[static_cast<std::size_t>(index.column())]);
     default:
