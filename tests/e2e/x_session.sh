@@ -4,6 +4,7 @@
 work=$(mktemp -d)
 cleanup() {
   [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -22,10 +23,18 @@ read -r -t 10 display_number <&"$fd" || { cat "$work/xvfb.log"; fail "Xvfb did n
 export DISPLAY=":$display_number"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 
+# A window manager, as on every desktop: without one, keyboard focus under
+# Xvfb may reach no widget, and a closed dialog hands the focus back to nobody.
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  sleep 0.5
+}
+
 wait_for_window() {  # title -> window id
   for _ in $(seq 1 100); do
     local id
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
     [[ -n "$id" ]] && { echo "$id"; return 0; }
     sleep 0.1
   done
@@ -40,9 +49,14 @@ start_program() {
   sleep 0.3
 }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
-# Designed places (pixels): Clear, Copy, Exit, the Description option, the part-number box.
+# Designed places (pixels): Clear, Copy, Exit, the Description option, the text boxes.
 clear_button="56 412"; copy_button="208 412"; exit_button="544 412"; description_option="45 72"
-part_number_box="274 35"
+part_number_box="274 35"; description_box="350 83"
+# Fails unless no window of that title is there, a second after it was closed.
+expect_no_window() {
+  sleep 1
+  xdotool search --name "^$1\$" >/dev/null 2>&1 && fail "$2" || true
+}
 clipboard() { xclip -o -selection clipboard 2>/dev/null | od -c; }
 expect_clipboard() {
   local want
