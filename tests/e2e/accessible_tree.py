@@ -1,0 +1,44 @@
+"""Reads the running window through the accessibility bus, as a screen reader
+does, and prints what it hears: one line per control with a name, and the
+results list's description and first row.
+
+    accessible_tree.py APPLICATION-NAME
+"""
+import sys
+import time
+
+import pyatspi
+
+
+def find_application(name):
+    for _ in range(100):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.1)
+    sys.exit("no application named %r on the accessibility bus" % name)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 12:
+        return
+    yield node
+    for child in node:
+        yield from walk(child, depth + 1)
+
+
+def main():
+    app = find_application(sys.argv[1])
+    for node in walk(app):
+        role = node.getRoleName()
+        if role in ("text", "table", "radio button", "push button"):
+            print("%s: %s" % (role, node.name))
+        if role == "table":
+            print("table description: %s" % node.description)
+            table = node.queryTable()
+            if table.nRows > 0:
+                print("row 1: %s" % table.getAccessibleAt(0, 0).name)
+
+
+main()

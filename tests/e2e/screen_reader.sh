@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# What a screen reader hears: the real window read through the accessibility
+# bus (AT-SPI) by another process, before and after a search.
+#   screen_reader.sh CORVANTA_SEARCH
+set -euo pipefail
+if [[ -z "${CORVANTA_SESSION_BUS:-}" ]]; then
+  CORVANTA_SESSION_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+exe=$1
+here=$(dirname "$0")
+source "$here/x_session.sh"
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+atspi_pid=$!
+trap 'kill $atspi_pid 2>/dev/null || true; cleanup' EXIT
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+sleep 0.5
+
+cp "$exe" "$work/corvanta-search"
+sqlite3 "$work/Products.mdb" <<'SQL'
+CREATE TABLE Product (PartNumber TEXT NOT NULL, D2IReference TEXT, ListPrice TEXT DEFAULT '0.00', PartDescription TEXT);
+INSERT INTO Product VALUES ('AB-1234', NULL, '12.50', 'Hex nut');
+INSERT INTO Product VALUES ('AB-2', NULL, '2.00', 'Washer');
+SQL
+start_window_manager
+start_program
+heard() { /usr/bin/python3 "$here/accessible_tree.py" 'Corvanta Product Search'; }
+expect_heard() {
+  grep -qxF "$1" <<<"$2" || { echo "heard:"; echo "$2"; fail "a screen reader does not hear '$1'"; }
+}
+
+before=$(heard)
+expect_heard "text: Part Number:" "$before"
+expect_heard "text: Description:" "$before"
+expect_heard "table: Search Results" "$before"
+expect_heard "radio button: Part Number" "$before"
+expect_heard "push button: Search" "$before"
+
+xdotool key Tab
+xdotool type --delay 30 "ab"
+xdotool key Return
+sleep 0.5
+after=$(heard)
+expect_heard "table description: 2 rows" "$after"
+expect_heard "row 1: AB-1234, 12.50, Hex nut" "$after"
+
+exit_program
+echo "screen reader: every control named, the row count told, a row read whole"
