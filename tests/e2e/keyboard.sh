@@ -9,12 +9,11 @@ exe=$1
 source "$(dirname "$0")/x_session.sh"
 
 cp "$exe" "$work/corvanta-search"
-sqlite3 "$work/Products.mdb" <<'SQL'
-CREATE TABLE Product (PartNumber TEXT NOT NULL, D2IReference TEXT, ListPrice TEXT DEFAULT '0.00', PartDescription TEXT);
-INSERT INTO Product VALUES ('AB-1234', NULL, '12.50', 'Hex nut');
-INSERT INTO Product VALUES ('BR-1', NULL, '3.10', 'Brass valve');
-INSERT INTO Product VALUES ('BR-2', NULL, '3.20', 'Brass washer');
-SQL
+write_price_list <<'ROWS'
+('AB-1234', '12.50', 'Hex nut')
+('BR-1', '3.10', 'Brass valve')
+('BR-2', '3.20', 'Brass washer')
+ROWS
 start_window_manager
 start_program
 

@@ -10,12 +10,11 @@ geometry_check=$2
 source "$(dirname "$0")/x_session.sh"
 
 cp "$exe" "$work/corvanta-search"
-sqlite3 "$work/Products.mdb" <<'SQL'
-CREATE TABLE Product (PartNumber TEXT NOT NULL, D2IReference TEXT, ListPrice TEXT DEFAULT '0.00', PartDescription TEXT);
-INSERT INTO Product VALUES ('AB-1234', NULL, '12.50', 'Hex nut');
-INSERT INTO Product VALUES ('AB-12345-X', NULL, '1234.00', 'Washer');
-INSERT INTO Product VALUES ('ZZ-1', NULL, '1.00', 'Écrou à œil');
-SQL
+write_price_list <<'ROWS'
+('AB-1234', '12.50', 'Hex nut')
+('AB-12345-X', '1234.00', 'Washer')
+('ZZ-1', '1.00', 'Écrou à œil')
+ROWS
 before=$(sha256sum "$work/Products.mdb")
 
 start_program

@@ -17,11 +17,10 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 sleep 0.5
 
 cp "$exe" "$work/corvanta-search"
-sqlite3 "$work/Products.mdb" <<'SQL'
-CREATE TABLE Product (PartNumber TEXT NOT NULL, D2IReference TEXT, ListPrice TEXT DEFAULT '0.00', PartDescription TEXT);
-INSERT INTO Product VALUES ('AB-1234', NULL, '12.50', 'Hex nut');
-INSERT INTO Product VALUES ('AB-2', NULL, '2.00', 'Washer');
-SQL
+write_price_list <<'ROWS'
+('AB-1234', '12.50', 'Hex nut')
+('AB-2', '2.00', 'Washer')
+ROWS
 start_window_manager
 start_program
 heard() { /usr/bin/python3 "$here/accessible_tree.py" 'Corvanta Product Search'; }

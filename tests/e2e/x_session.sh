@@ -31,6 +31,15 @@ start_window_manager() {
   sleep 0.5
 }
 
+# $work/Products.mdb written by the stock sqlite3 shell; standard input holds
+# its rows, one "('PART', 'PRICE', 'DESCRIPTION')" a line.
+write_price_list() {
+  {
+    echo "CREATE TABLE Product (PartNumber TEXT NOT NULL, D2IReference TEXT, ListPrice TEXT DEFAULT '0.00', PartDescription TEXT);"
+    sed -E "s/^\('([^']*)', /INSERT INTO Product VALUES ('\1', NULL, /; s/\)\$/);/"
+  } | sqlite3 "$work/Products.mdb"
+}
+
 wait_for_window() {  # title -> window id
   for _ in $(seq 1 100); do
     local id

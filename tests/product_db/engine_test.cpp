@@ -162,19 +162,7 @@ TEST(EngineOpen, AChangeAnotherProgramLeftUnfinishedIsToldAndLeftAlone) {
   const std::string path = dir.File("Products.mdb");
   test_support::WriteProductsFile(path, {{"A-1", "1.00", "Hex nut"}});
   // A writer that stops in the middle of a change leaves its journal behind.
-  if (fork() == 0) {
-    sqlite3* writer = nullptr;
-    sqlite3_open(path.c_str(), &writer);
-    sqlite3_exec(writer, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr);
-    for (int i = 0; i < 2000; ++i) {
-      sqlite3_exec(
-          writer,
-          "INSERT INTO Product (PartNumber, PartDescription) VALUES ('X', hex(randomblob(60)))",
-          nullptr, nullptr, nullptr);
-    }
-    _exit(0);
-  }
-  wait(nullptr);
+  test_support::WriterThatStops(path, test_support::StoppedWriterMode::kRollbackJournal);
   ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
   const std::string file = test_support::ReadBytes(path);
   const std::string journal = test_support::ReadBytes(path + "-journal");

@@ -226,30 +226,8 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
   return contents;
 }
 
-// A writer that stops without closing: in WAL mode it leaves its log and
-// index beside the file; in rollback mode, with a small cache, its journal
-// and a half-written file.
-void WriterThatStops(const std::string& path, bool wal) {
-  if (fork() == 0) {
-    sqlite3* writer = nullptr;
-    sqlite3_open(path.c_str(), &writer);
-    if (wal) {
-      sqlite3_exec(writer,
-                   "PRAGMA journal_mode = WAL; INSERT INTO Product (PartNumber) VALUES ('W-1')",
-                   nullptr, nullptr, nullptr);
-    } else {
-      sqlite3_exec(writer, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr);
-      for (int i = 0; i < 2000; ++i) {
-        sqlite3_exec(
-            writer,
-            "INSERT INTO Product (PartNumber, PartDescription) VALUES ('X', hex(randomblob(60)))",
-            nullptr, nullptr, nullptr);
-      }
-    }
-    _exit(0);
-  }
-  wait(nullptr);
-}
+using test_support::StoppedWriterMode;
+using test_support::WriterThatStops;
 
 TEST(LiveFile, ReadingLeavesTheFolderAsItWasWhateverStateTheFileIsIn) {
   const struct Case {
@@ -267,20 +245,20 @@ TEST(LiveFile, ReadingLeavesTheFolderAsItWasWhateverStateTheFileIsIn) {
       {"WAL mode, a writer stopped with its log and index beside it",
        [](const test_support::TempDir& dir) {
          test_support::WriteProductsFile(dir.File("Products.mdb"), {{"AB-1", "1.00", "Nut"}});
-         WriterThatStops(dir.File("Products.mdb"), true);
+         WriterThatStops(dir.File("Products.mdb"), StoppedWriterMode::kWriteAheadLog);
        },
        3051, "-wal"},
       {"WAL mode, the log without its index",
        [](const test_support::TempDir& dir) {
          test_support::WriteProductsFile(dir.File("Products.mdb"), {{"AB-1", "1.00", "Nut"}});
-         WriterThatStops(dir.File("Products.mdb"), true);
+         WriterThatStops(dir.File("Products.mdb"), StoppedWriterMode::kWriteAheadLog);
          fs::remove(dir.File("Products.mdb-shm"));
        },
        3051, "-wal"},
       {"an empty file with a log holding rows beside it",
        [](const test_support::TempDir& dir) {
          test_support::WriteProductsFile(dir.File("Products.mdb"), {{"AB-1", "1.00", "Nut"}});
-         WriterThatStops(dir.File("Products.mdb"), true);
+         WriterThatStops(dir.File("Products.mdb"), StoppedWriterMode::kWriteAheadLog);
          fs::remove(dir.File("Products.mdb-shm"));
          WriteBytes(dir.File("Products.mdb"), "");
        },
@@ -288,7 +266,7 @@ TEST(LiveFile, ReadingLeavesTheFolderAsItWasWhateverStateTheFileIsIn) {
       {"a rollback journal of a writer that stopped",
        [](const test_support::TempDir& dir) {
          test_support::WriteProductsFile(dir.File("Products.mdb"), {{"AB-1", "1.00", "Nut"}});
-         WriterThatStops(dir.File("Products.mdb"), false);
+         WriterThatStops(dir.File("Products.mdb"), StoppedWriterMode::kRollbackJournal);
        },
        3051, "did not finish"},
   };

@@ -19,6 +19,13 @@ void WriteProductsFile(const std::string& path, const std::vector<ProductRow>& r
 // Appends rows to table Product of an existing file.
 void InsertRows(const std::string& path, const std::vector<ProductRow>& rows);
 
+// Another program that changes the file and stops without closing it (a
+// forked child, so its locks go with it): in WAL mode it leaves its log and
+// index beside the file; in rollback mode, with a small cache, its journal and
+// a half-written file.
+enum class StoppedWriterMode { kWriteAheadLog, kRollbackJournal };
+void WriterThatStops(const std::string& path, StoppedWriterMode mode);
+
 // Runs SQL on a file with the plain SQLite API; returns the error message, or
 // "" when it succeeded.
 std::string RunSql(const std::string& path, const std::string& sql);
