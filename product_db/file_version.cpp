@@ -174,6 +174,9 @@ FileVersion SettledFileVersion(const std::string& path) {
     }
     const std::chrono::nanoseconds age = Age(look.version.changed);
     if (age < kSettleTime && age > -kSettleTime) {
+      // A file that never settles is one another program keeps changing.
+      if (std::chrono::steady_clock::now() >= deadline + kSettleTime)
+        throw EngineError(kErrListChanging, path);
       std::this_thread::sleep_for(kSettleTime - age);
       continue;
     }

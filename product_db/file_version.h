@@ -43,7 +43,8 @@ std::optional<FileVersion> CurrentFileVersion(const std::string& path);
 //   3051  not a regular file, not readable, or holding changes that are not
 //         in the file itself (a rollback journal left by a program that
 //         stopped, or a write-ahead log that has not been written back);
-//   3045  another program kept writing it for longer than a search waits;
+//   3045  another program kept writing or changing it for longer than a
+//         search waits;
 //   3043  the file could not be read (disk or network).
 FileVersion SettledFileVersion(const std::string& path);
 
