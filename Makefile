@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitizers fuzz bench clean
+.PHONY: all deps configure build run test test-sanitizers fuzz bench package clean
 
 all: build
 
@@ -64,6 +64,10 @@ fuzz:
 # catalog, side by side with ripgrep, SQLite LIKE and FTS5 (BENCH_ARGS="--rows 5000000").
 bench: build
 	$(BUILD_DIR)/corvanta-bench --data $(BUILD_DIR)/bench-data $(BENCH_ARGS)
+
+# The Debian package: build/corvanta-search_<version>_<arch>.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

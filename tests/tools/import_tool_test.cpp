@@ -1,6 +1,7 @@
 // corvanta-import as a user runs it: a separate process on real files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +26,9 @@ struct ToolRun {
   std::string output;  // standard output and error together
 };
 
-ToolRun Import(const std::string& arguments) {
-  const std::string command = std::string(CORVANTA_IMPORT_EXE) + " " + arguments + " 2>&1";
+// `shell` runs first, in the same shell: "umask 077; ".
+ToolRun Import(const std::string& arguments, const std::string& shell = "") {
+  const std::string command = shell + std::string(CORVANTA_IMPORT_EXE) + " " + arguments + " 2>&1";
   ToolRun run{0, ""};
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -56,6 +58,21 @@ class ImportTool : public testing::Test {
   std::string target = dir.File("Products.mdb");
   std::string before;
 };
+
+TEST_F(ImportTool, TheListStaysReadableForEveryUserWhateverTheUmask) {
+  WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice\nAB-1,1.00\n");
+  const auto mode_of = [](const std::string& path) {
+    struct stat s {};
+    stat(path.c_str(), &s);
+    return s.st_mode & 07777;
+  };
+  const std::string fresh = dir.File("Fresh.mdb");
+  ASSERT_EQ(Import(dir.File("new.csv") + " --into " + fresh, "umask 077; ").status, 0);
+  EXPECT_EQ(mode_of(fresh), 0644U) << "a new list";
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(Import(dir.File("new.csv") + " --into " + target, "umask 077; ").status, 0);
+  EXPECT_EQ(mode_of(target), 0640U) << "a list imported again keeps its mode";
+}
 
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),

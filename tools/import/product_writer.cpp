@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,12 +131,32 @@ void ProductWriter::Add(const SourceRow& row) {
   ++rows_;
 }
 
+void ProductWriter::KeepPermissions() const {
+  // A list imported again keeps the old file's mode, and its owner and group
+  // when root imports; a new one is readable by every user whatever the
+  // umask: every counter's user must be able to open it.
+  struct stat old {};
+  mode_t mode = 0644;
+  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+    if (::geteuid() == 0 && ::chown(temporary_.c_str(), old.st_uid, old.st_gid) != 0) {
+      throw toolkit::RuntimeError(3051,
+                                  "Cannot give the new price list the owner of '" + target_ + "'.");
+    }
+  }
+  if (::chmod(temporary_.c_str(), mode) != 0) {
+    throw toolkit::RuntimeError(
+        3051, "Cannot give the new price list the permissions of '" + target_ + "'.");
+  }
+}
+
 void ProductWriter::Commit() {
   insert_.reset();
   insert_default_price_.reset();
   db_->Execute("COMMIT;");
   db_->Close();
   db_.reset();
+  KeepPermissions();
   SyncPath(temporary_, O_RDONLY);
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     throw toolkit::RuntimeError(3043,

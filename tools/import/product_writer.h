@@ -30,6 +30,8 @@ class ProductWriter {
   long long Rows() const { return rows_; }
 
  private:
+  void KeepPermissions() const;
+
   std::string target_;
   std::string temporary_;
   std::optional<product_db::SqliteDatabase> db_;
