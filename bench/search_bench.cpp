@@ -203,7 +203,7 @@ class FirstRows : public toolkit::ListRowSource {
   FirstRows(std::shared_ptr<const toolkit::ListRowSource> all, std::size_t count)
       : all_(std::move(all)), count_(count) {}
   std::size_t Count() const override { return std::min(count_, all_->Count()); }
-  toolkit::ListRow Row(std::size_t i) const override { return all_->Row(i); }
+  std::string Cell(std::size_t row, int column) const override { return all_->Cell(row, column); }
 
  private:
   std::shared_ptr<const toolkit::ListRowSource> all_;
@@ -378,7 +378,7 @@ int main(int argc, char* argv[]) {
   Window w(folder);
   w.Search(true, "x");  // the window's own background read is done
   const double window_common = MedianMs(r, [&] { w.Search(true, "nut"); });
-  const long common_rows = w.form.Get<toolkit::ListView>("ListView1").Items().Count();
+  const std::size_t common_rows = w.form.Get<toolkit::ListView>("ListView1").Items().Count();
   Line("common word (nut): rg -i -F nut CSV | sort", rg_common);
   Line("common word (nut, " + std::to_string(common_rows) + " rows): ours, Search to list painted",
        window_common,
@@ -394,14 +394,14 @@ int main(int argc, char* argv[]) {
     if (n > o.rows) continue;
     const double paint = MedianMs(r, [&] {
       items.Clear();
-      items.AddRows(std::make_shared<FirstRows>(all_rows, n));
+      items.ShowRows(std::make_shared<FirstRows>(all_rows, n));
       w.Paint();
     });
     Line("results list, " + std::to_string(n) + " rows ready to first paint", paint,
          Check(paint <= (n <= 100'000 ? 16 : 50), n <= 100'000 ? "<= 16 ms" : "<= 50 ms"));
   }
   items.Clear();
-  items.AddRows(std::make_shared<FirstRows>(all_rows, 100'000));
+  items.ShowRows(std::make_shared<FirstRows>(all_rows, 100'000));
   QTableView* list = w.List();
   list->selectionModel()->select(
       QItemSelection(list->model()->index(0, 0), list->model()->index(99'999, 2)),

@@ -7,30 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 
-#include "product_db/engine.h"
 #include "product_db/engine_errors.h"
+#include "product_db/product_schema.h"
 #include "product_db/sqlite_db.h"
-#include "toolkit/platform.h"
 
 namespace product_db {
 
-const char* const kProductSchemaSql = R"sql(
-CREATE TABLE Product (
-  PartNumber      TEXT NOT NULL        CHECK (length(PartNumber) <= 40),
-  D2IReference    TEXT                 CHECK (length(D2IReference) <= 30),
-  ListPrice       TEXT DEFAULT '0.00'  CHECK (length(ListPrice) <= 12),
-  PartDescription TEXT                 CHECK (length(PartDescription) <= 255)
-);
-CREATE INDEX DescIndex ON Product (PartDescription);
-CREATE INDEX PartIndex ON Product (PartNumber);
-)sql";
-
 namespace {
-
-// The database being created, from its creation until it is closed.
-std::optional<SqliteDatabase> dbNew;
 
 toolkit::RuntimeError ErrorFromErrno(int error, const std::string& path) {
   switch (error) {
@@ -73,8 +57,6 @@ void LinkIntoPlace(const std::string& temporary, const std::string& path) {
   }
 }
 
-void CreateProductTable() { dbNew->Execute(std::string("BEGIN;") + kProductSchemaSql + "COMMIT;"); }
-
 }  // namespace
 
 void CreateEmptyProductsFile(const std::string& path) {
@@ -97,27 +79,13 @@ void CreateEmptyProductsFile(const std::string& path) {
   ::close(fd);
 
   try {
-    dbNew = SqliteDatabase::OpenForWriting(temporary);
-    CreateProductTable();
-    dbNew->Close();
-    dbNew.reset();
+    SqliteDatabase created = SqliteDatabase::OpenForWriting(temporary);
+    created.Execute("BEGIN;" + ProductSchemaSql() + "COMMIT;");
+    created.Close();
     LinkIntoPlace(temporary, path);
   } catch (...) {
-    dbNew.reset();
     RemoveTemporary(temporary);
     throw;
-  }
-}
-
-bool CreateProductsDB(const std::string& path) {
-  DBEngine();  // the one engine object, created on first use
-  try {
-    CreateEmptyProductsFile(path);
-    return true;
-  } catch (const toolkit::RuntimeError& error) {
-    toolkit::MsgBox(std::to_string(error.Number()) + "\r\n\r\n" + error.Description(),
-                    toolkit::kMsgBoxCritical);
-    return false;
   }
 }
 

@@ -3,8 +3,8 @@
 #include <new>
 #include <vector>
 
-#include "product_db/create_db.h"
 #include "search_window/copy_lines.h"
+#include "search_window/create_products_db.h"
 #include "search_window/result_rows.h"
 #include "search_window/search_statement.h"
 #include "toolkit/platform.h"
@@ -72,7 +72,7 @@ void frmSearch::Form_Load() {
   btnSearch.SetEnabled(false);
 
   strDbPath = JoinPath(toolkit::app().Path(), kDatabaseFileName);
-  if (toolkit::Dir(strDbPath).empty()) product_db::CreateProductsDB(strDbPath);
+  if (toolkit::Dir(strDbPath).empty()) CreateProductsDB(strDbPath);
 
   dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);
   ListView1.SetFullRowSelect(true);
@@ -232,7 +232,7 @@ void frmSearch::FillResultsList(product_db::Recordset& rs) {
   // One row per record, in the record set's order, handed to the list in one
   // go: the list makes each row's texts when it shows or copies that row, so
   // a million rows are listed as fast as ten.
-  ListView1.Items().AddRows(std::make_shared<search_window::ResultRows>(rs.Snapshot()));
+  ListView1.Items().ShowRows(std::make_shared<search_window::ResultRows>(rs.Snapshot()));
 }
 
 // ---- copy ---------------------------------------------------------------------------
@@ -243,16 +243,16 @@ void frmSearch::btnCopy_Click() {
   // one, in list order. Without the memory for it, the clipboard keeps what
   // it held and the user is told.
   toolkit::ListItems& items = ListView1.Items();
-  const std::vector<long> selected = items.SelectedIndexes();
+  const std::vector<std::size_t> selected = items.SelectedRows();
   try {
     search_window::CopyLayout layout;
-    for (const long index : selected) {
+    for (const std::size_t index : selected) {
       const toolkit::ListRow row = items.Row(index);
       layout.Measure(row.text, row.sub_item1, row.sub_item2);
     }
     std::string text;
     text.reserve(layout.Bytes());
-    for (const long index : selected) {
+    for (const std::size_t index : selected) {
       const toolkit::ListRow row = items.Row(index);
       layout.AppendLine(text, row.text, row.sub_item1, row.sub_item2);
     }
@@ -271,7 +271,7 @@ void frmSearch::btnCopy_Click() {
 // The list's own copy key copies like Copy, but with nothing selected it
 // leaves the clipboard alone: a key pressed by habit must not empty it.
 void frmSearch::ListView1_CopyKey() {
-  if (btnCopy.Enabled() && !ListView1.Items().SelectedIndexes().empty()) btnCopy_Click();
+  if (btnCopy.Enabled() && !ListView1.Items().SelectedRows().empty()) btnCopy_Click();
 }
 
 // NOLINTEND(readability-identifier-naming)

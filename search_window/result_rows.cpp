@@ -1,5 +1,7 @@
 #include "search_window/result_rows.h"
 
+#include "product_db/product_schema.h"
+
 namespace search_window {
 
 namespace {
@@ -9,20 +11,25 @@ constexpr std::string_view kDescriptionIndent = "  ";
 
 ResultRows::ResultRows(std::shared_ptr<const product_db::RecordSnapshot> records)
     : records_(std::move(records)),
-      part_number_(records_->RequireColumn("PartNumber")),
-      list_price_(records_->RequireColumn("ListPrice")),
-      description_(records_->RequireColumn("PartDescription")) {}
+      part_number_(records_->RequireColumn(product_db::kPartNumber.name)),
+      list_price_(records_->RequireColumn(product_db::kListPrice.name)),
+      description_(records_->RequireColumn(product_db::kPartDescription.name)) {}
 
-toolkit::ListRow ResultRows::Row(std::size_t index) const {
-  toolkit::ListRow row;
-  const std::string_view part_number = records_->Cell(index, part_number_).value_or("");
-  const std::string_view description = records_->Cell(index, description_).value_or("");
-  row.text.reserve(kPartNumberIndent.size() + part_number.size());
-  row.text.append(kPartNumberIndent).append(part_number);
-  row.sub_item1 = records_->Cell(index, list_price_).value_or("");
-  row.sub_item2.reserve(kDescriptionIndent.size() + description.size());
-  row.sub_item2.append(kDescriptionIndent).append(description);
-  return row;
+std::string ResultRows::Cell(std::size_t row, int column) const {
+  const auto value = [&](std::size_t field) { return records_->Cell(row, field).value_or(""); };
+  std::string text;
+  switch (column) {
+    case 0:
+      text.append(kPartNumberIndent).append(value(part_number_));
+      break;
+    case 1:
+      text = value(list_price_);
+      break;
+    default:
+      text.append(kDescriptionIndent).append(value(description_));
+      break;
+  }
+  return text;
 }
 
 }  // namespace search_window

@@ -17,7 +17,7 @@ class ResultRows : public toolkit::ListRowSource {
  public:
   explicit ResultRows(std::shared_ptr<const product_db::RecordSnapshot> records);
   std::size_t Count() const override { return records_->Count(); }
-  toolkit::ListRow Row(std::size_t index) const override;
+  std::string Cell(std::size_t row, int column) const override;
 
  private:
   std::shared_ptr<const product_db::RecordSnapshot> records_;

@@ -12,6 +12,7 @@
 // them; the window never sees the backend's types.
 namespace toolkit {
 
+// The one key code the window looks at.
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kShiftMask = 1;
 inline constexpr int kCtrlMask = 2;
@@ -54,7 +55,8 @@ class TextBox : public FocusableControl {
   // Raises Change, also when called from code.
   virtual void SetText(const std::string& text) = 0;
   Event<> Change;
-  // Key released: key code (13 is Enter) by reference, modifier mask.
+  // Key released: key code (13 for Enter, 0 for any other key) by
+  // reference, modifier mask.
   Event<int&, int> KeyUp;
 };
 
@@ -65,68 +67,34 @@ struct ListRow {
   std::string sub_item2;
 };
 
-// Rows handed to a list in one go. The list asks for the texts of the rows it
-// shows (or copies) when it needs them, so a million rows cost the list
+// Rows handed to a list in one go. The list asks for the texts of the cells
+// it shows (or copies) when it needs them, so a million rows cost the list
 // nothing until they are on the screen.
 class ListRowSource {
  public:
+  static constexpr int kColumns = 3;
+
   virtual ~ListRowSource() = default;
   virtual std::size_t Count() const = 0;
-  // The texts of row `index`, from 0.
-  virtual ListRow Row(std::size_t index) const = 0;
-};
-
-// Rows already made.
-class VectorRows : public ListRowSource {
- public:
-  explicit VectorRows(std::vector<ListRow> rows) : rows_(std::move(rows)) {}
-  std::size_t Count() const override { return rows_.size(); }
-  ListRow Row(std::size_t index) const override { return rows_[index]; }
-
- private:
-  std::vector<ListRow> rows_;
-};
-
-class ListItems;
-
-// One row of a list, addressed by position (from 1).
-class ListItem {
- public:
-  ListItem(ListItems& items, long index) : items_(&items), index_(index) {}
-  std::string Text() const;
-  void SetText(const std::string& text);
-  bool Selected() const;
-  // ListSubItems.Add: fills the next cell after the row's text.
-  void AddSubItem(const std::string& text);
-  // ListSubItems(n).Text, n = 1 or 2.
-  std::string SubItemText(int n) const;
-
- private:
-  ListItems* items_;
-  long index_;
+  // The text of row `row` (from 0) in `column`: 0 the row's own text, 1 and 2
+  // its two cells.
+  virtual std::string Cell(std::size_t row, int column) const = 0;
+  ListRow Row(std::size_t row) const { return {Cell(row, 0), Cell(row, 1), Cell(row, 2)}; }
 };
 
 class ListItems {
  public:
   virtual ~ListItems() = default;
-  virtual long Count() const = 0;
+  virtual std::size_t Count() const = 0;
   virtual void Clear() = 0;
-  // Adds an empty row at `index` (1 .. Count()+1) and returns it.
-  virtual ListItem Add(long index) = 0;
-  ListItem Item(long index);
-  // Appends many rows at once: the list is told once, not once per row.
-  virtual void AddRows(std::shared_ptr<const ListRowSource> rows) = 0;
-  void AddRows(std::vector<ListRow> rows) {
-    AddRows(std::make_shared<VectorRows>(std::move(rows)));
-  }
-  // Positions of the selected rows, in list order (not the order they were clicked).
-  virtual std::vector<long> SelectedIndexes() const = 0;
-
-  // Row access for ListItem. Each raises error 35600 for a position out of range.
-  virtual ListRow Row(long index) const = 0;
-  virtual void SetRowText(long index, const std::string& text) = 0;
-  virtual void AddRowSubItem(long index, const std::string& text) = 0;
-  virtual bool RowSelected(long index) const = 0;
+  // The list shows these rows, in place of any it showed: it is told once,
+  // not once per row.
+  virtual void ShowRows(std::shared_ptr<const ListRowSource> rows) = 0;
+  // Positions (from 0) of the selected rows, in list order (not the order
+  // they were clicked).
+  virtual std::vector<std::size_t> SelectedRows() const = 0;
+  // The texts of row `row` (from 0).
+  virtual ListRow Row(std::size_t row) const = 0;
 };
 
 inline constexpr int kAlignLeft = 0;
@@ -159,7 +127,6 @@ class ListView : public FocusableControl {
 class Form {
  public:
   virtual ~Form() = default;
-  virtual std::string Caption() const = 0;
   virtual Control& ControlNamed(const std::string& name) = 0;
 
   template <typename T>

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "toolkit/runtime_error.h"
+#include "toolkit/runtime_library.h"
 
 namespace toolkit {
 namespace {

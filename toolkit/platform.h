@@ -12,8 +12,6 @@ class Clipboard {
  public:
   virtual ~Clipboard() = default;
   virtual void Clear() = 0;
-  // GetText(1): plain text, "" when the clipboard holds none.
-  virtual std::string GetText() = 0;
   // Replaces the clipboard's text.
   virtual void SetText(const std::string& text) = 0;
 };

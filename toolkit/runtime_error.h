@@ -27,8 +27,4 @@ inline constexpr long kErrInvalidProcedureCall = 5;  // e.g. SetFocus on a disab
 inline constexpr long kErrInternal = 51;             // anything unexpected: never a crash
 inline constexpr long kErrIndexOutOfBounds = 35600;  // a list position that is not there
 
-// "Run-time error '3024':\r\n\r\nCould not find file ..." - the text of the
-// standard error report.
-std::string StandardErrorReportText(long number, const std::string& description);
-
 }  // namespace toolkit

@@ -28,11 +28,6 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
   }
 }
 
-std::string Space(long n) {
-  if (n < 0) throw RuntimeError(kErrInvalidProcedureCall, "Invalid procedure call or argument");
-  return std::string(static_cast<std::size_t>(n), ' ');
-}
-
 std::string Dir(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return "";

@@ -7,6 +7,10 @@
 // The small runtime helpers the window and the creation code call.
 namespace toolkit {
 
+// "Run-time error '3024':\r\n\r\nCould not find file ..." - the text of the
+// standard error report.
+std::string StandardErrorReportText(long number, const std::string& description);
+
 // Split(text, " ", -1, 1): every occurrence of the separator separates, so
 // two separators in a row give an empty piece, and a separator at either end
 // gives an empty first or last piece.
@@ -15,9 +19,6 @@ namespace toolkit {
 //   Split(" ")             -> {"", ""}
 //   Split("")              -> {}            (no pieces at all)
 std::vector<std::string> Split(std::string_view text, std::string_view separator = " ");
-
-// Space(n): n blanks.
-std::string Space(long n);
 
 // Dir(path) with normal attributes: the file's name when a regular file (or a
 // link to one) is at `path`, "" otherwise (nothing there, a directory, a

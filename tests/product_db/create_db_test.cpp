@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
-#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -25,15 +24,12 @@ std::string Shell(const std::string& path, const std::string& sql) {
 
 class CreateDb : public testing::Test {
  protected:
-  toolkit::qt::QtPlatform platform{"/nowhere"};
-  test_support::MessageBoxRecorder boxes;
   test_support::TempDir dir;
   std::string path = dir.File("Products.mdb");
 };
 
 TEST_F(CreateDb, MakesTheEmptyTableWithItsColumnsAndIndexes) {
-  ASSERT_TRUE(product_db::CreateProductsDB(path));
-  EXPECT_TRUE(boxes.shown.empty());
+  product_db::CreateEmptyProductsFile(path);
   EXPECT_EQ(
       Shell(path,
             "SELECT name, type, \\\"notnull\\\", dflt_value FROM pragma_table_info('Product')"),
@@ -52,7 +48,7 @@ TEST_F(CreateDb, MakesTheEmptyTableWithItsColumnsAndIndexes) {
 }
 
 TEST_F(CreateDb, TheTableKeepsItsRulesForStandardTools) {
-  ASSERT_TRUE(product_db::CreateProductsDB(path));
+  product_db::CreateEmptyProductsFile(path);
   const auto insert = [&](const std::string& values) {
     return Shell(
         path,
@@ -77,31 +73,6 @@ TEST_F(CreateDb, TheTableKeepsItsRulesForStandardTools) {
                   "INSERT INTO Product (PartNumber) VALUES ('D'); "
                   "SELECT ListPrice FROM Product WHERE PartNumber = 'D'"),
             "0.00\n");
-}
-
-TEST_F(CreateDb, AnythingAlreadyAtThePathIsLeftAloneAndReported) {
-  test_support::WriteBytes(dir.File("zero.mdb"), "");
-  test_support::WriteBytes(dir.File("text.mdb"), "my notes");
-  ASSERT_EQ(symlink(dir.File("elsewhere.mdb").c_str(), dir.File("dangling.mdb").c_str()), 0);
-  for (const char* name : {"zero.mdb", "text.mdb", "dangling.mdb"}) {
-    boxes.shown.clear();
-    const std::string before = test_support::ReadBytes(dir.File(name));
-    EXPECT_FALSE(product_db::CreateProductsDB(dir.File(name))) << name;
-    ASSERT_EQ(boxes.shown.size(), 1U);
-    EXPECT_EQ(boxes.shown[0].prompt, "3204\r\n\r\nDatabase already exists.");
-    EXPECT_EQ(boxes.shown[0].buttons, toolkit::kMsgBoxCritical);
-    EXPECT_EQ(boxes.shown[0].title, "Corvanta Product Search");
-    EXPECT_EQ(test_support::ReadBytes(dir.File(name)), before);
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.mdb"))) << "the link was followed";
-  EXPECT_EQ(test_support::Listing(dir.Path()),
-            (std::vector<std::string>{"dangling.mdb", "text.mdb", "zero.mdb"}));
-}
-
-TEST_F(CreateDb, AFolderThatIsNotThereIsReported) {
-  EXPECT_FALSE(product_db::CreateProductsDB(dir.File("no/such/Products.mdb")));
-  ASSERT_EQ(boxes.shown.size(), 1U);
-  EXPECT_TRUE(boxes.shown[0].prompt.starts_with("3044\r\n\r\n'")) << boxes.shown[0].prompt;
 }
 
 }  // namespace

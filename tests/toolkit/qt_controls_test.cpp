@@ -68,7 +68,7 @@ TEST_F(QtControls, TypingRaisesChangeAndEnterReleaseRaisesKeyUp13WithTheModifier
   QTest::keyClick(edit, Qt::Key_Enter);
   EXPECT_EQ(changes, 2);
   ASSERT_GE(keys.size(), 4U);
-  EXPECT_EQ(keys[0], std::make_pair(65, 0));
+  EXPECT_EQ(keys[0], std::make_pair(0, 0)) << "a letter: not a key the window looks at";
   std::vector<std::pair<int, int>> enters;
   for (const auto& key : keys) {
     if (key.first == 13) enters.push_back(key);
@@ -88,38 +88,46 @@ TEST_F(QtControls, SetFocusOnADisabledControlIsAnError) {
   EXPECT_NO_THROW(button.SetFocus());
 }
 
-TEST_F(QtControls, ListItemsAreNumberedFromOne) {
-  toolkit::ListItems& items = list.Items();
-  toolkit::ListItem first = items.Add(1);
-  first.SetText("a");
-  first.AddSubItem("b");
-  first.AddSubItem("c");
-  items.AddRows({{"d", "e", "f"}});
-  EXPECT_EQ(items.Count(), 2);
-  EXPECT_EQ(items.Item(1).Text(), "a");
-  EXPECT_EQ(items.Item(1).SubItemText(2), "c");
-  EXPECT_EQ(items.Item(2).SubItemText(1), "e");
-  EXPECT_THROW(items.Item(0), toolkit::RuntimeError);
-  EXPECT_THROW(items.Item(3), toolkit::RuntimeError);
-  EXPECT_THROW(first.AddSubItem("too many"), toolkit::RuntimeError);
-  items.Clear();
-  EXPECT_EQ(items.Count(), 0);
+// Rows as a source that counts the cells it is asked for.
+class CountingRows : public toolkit::ListRowSource {
+ public:
+  explicit CountingRows(std::size_t rows) : rows_(rows) {}
+  std::size_t Count() const override { return rows_; }
+  std::string Cell(std::size_t row, int column) const override {
+    ++asked;
+    return std::to_string(row + 1) + "." + std::to_string(column);
+  }
+  mutable std::size_t asked = 0;
+
+ private:
+  std::size_t rows_;
+};
+
+TEST_F(QtControls, TheListShowsOneSourceAndAsksOnlyForTheCellsItNeeds) {
+  auto rows = std::make_shared<CountingRows>(1'000'000);
+  list.Items().ShowRows(rows);
+  form.LoadAndShow();
+  QApplication::processEvents();
+  EXPECT_EQ(list.Items().Count(), 1'000'000U);
+  EXPECT_LT(rows->asked, 1'000U) << "only the rows on the screen are made";
+  const toolkit::ListRow last = list.Items().Row(999'999);
+  EXPECT_EQ(last.text, "1000000.0");
+  EXPECT_EQ(last.sub_item2, "1000000.2");
+  EXPECT_THROW(list.Items().Row(1'000'000), toolkit::RuntimeError);
+  list.Items().Clear();
+  EXPECT_EQ(list.Items().Count(), 0U);
 }
 
 TEST_F(QtControls, SelectedRowsComeBackInListOrderNotClickOrder) {
   list.SetFullRowSelect(true);
-  std::vector<toolkit::ListRow> rows;
-  for (int i = 1; i <= 6; ++i) rows.push_back({std::to_string(i), "", ""});
-  list.Items().AddRows(rows);
+  list.Items().ShowRows(std::make_shared<CountingRows>(6));
   auto* view = form.Widget()->findChild<QTableView*>("List");
   auto* selection = view->selectionModel();
   selection->select(view->model()->index(4, 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
   selection->select(view->model()->index(1, 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  EXPECT_EQ(list.Items().SelectedIndexes(), (std::vector<long>{2, 5}));
-  EXPECT_TRUE(list.Items().Item(5).Selected());
-  EXPECT_FALSE(list.Items().Item(3).Selected());
+  EXPECT_EQ(list.Items().SelectedRows(), (std::vector<std::size_t>{1, 4}));
 }
 
 TEST_F(QtControls, ColumnWidthsReadBackAsSetInTwips) {

@@ -31,12 +31,6 @@ TEST(Split, EveryBlankSeparatesAndEmptyPiecesAreKept) {
     EXPECT_EQ(toolkit::Split(c.text, " "), c.pieces) << '"' << c.text << '"';
 }
 
-TEST(Space, GivesBlanksAndRefusesANegativeCount) {
-  EXPECT_EQ(toolkit::Space(0), "");
-  EXPECT_EQ(toolkit::Space(3), "   ");
-  EXPECT_THROW(toolkit::Space(-1), toolkit::RuntimeError);
-}
-
 TEST(Dir, FindsRegularFilesOnly) {
   test_support::TempDir dir;
   test_support::WriteBytes(dir.File("Products.mdb"), "x");

@@ -28,47 +28,11 @@ QRect PixelRect(const ControlDesign& design) {
                TwipsToPixels(design.height));
 }
 
-// The key code a key release reports: 13 for Enter, the upper-case letter or
-// digit for those keys, the usual codes for the common others, 0 otherwise.
+// The key code a key release reports: 13 for Enter, 0 for any other key
+// (the window looks at no other).
 int KeyCodeOf(const QKeyEvent& event) {
   const int key = event.key();
-  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return kKeyEnter;
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-      return 9;
-    case Qt::Key_Shift:
-      return 16;
-    case Qt::Key_Control:
-      return 17;
-    case Qt::Key_Alt:
-      return 18;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_Space:
-      return 32;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Delete:
-      return 46;
-    default:
-      return 0;
-  }
+  return key == Qt::Key_Return || key == Qt::Key_Enter ? kKeyEnter : 0;
 }
 
 int ShiftMaskOf(Qt::KeyboardModifiers modifiers) {
@@ -312,59 +276,30 @@ class QtListItems : public ListItems {
  public:
   QtListItems(QTableView* view, ResultsModel* model) : view_(view), model_(model) {}
 
-  long Count() const override { return static_cast<long>(model_->Count()); }
-  void Clear() override {
-    model_->Clear();
+  std::size_t Count() const override { return model_->Count(); }
+  void Clear() override { ShowRows(nullptr); }
+  void ShowRows(std::shared_ptr<const ListRowSource> rows) override {
+    model_->Show(std::move(rows));
     TellRowCount();
   }
 
-  ListItem Add(long index) override {
-    if (index < 1 || index > Count() + 1) {
-      throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
-    }
-    model_->InsertRow(static_cast<std::size_t>(index - 1), ListRow{});
-    return ListItem(*this, index);
-  }
-
-  using ListItems::AddRows;
-  void AddRows(std::shared_ptr<const ListRowSource> rows) override {
-    model_->AppendRows(std::move(rows));
-    TellRowCount();
-  }
-
-  std::vector<long> SelectedIndexes() const override {
-    std::vector<long> rows;
+  std::vector<std::size_t> SelectedRows() const override {
+    std::vector<std::size_t> rows;
     for (const QItemSelectionRange& range : view_->selectionModel()->selection()) {
-      for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row + 1L);
+      for (int row = range.top(); row <= range.bottom(); ++row)
+        rows.push_back(static_cast<std::size_t>(row));
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
   }
 
-  ListRow Row(long index) const override { return model_->Row(Position(index)); }
-  void SetRowText(long index, const std::string& text) override {
-    model_->SetRowText(Position(index), text);
-  }
-  void AddRowSubItem(long index, const std::string& text) override {
-    model_->AddSubItem(Position(index), text);
-  }
-  bool RowSelected(long index) const override {
-    const int row = static_cast<int>(Position(index));
-    const QItemSelectionModel* selection = view_->selectionModel();
-    for (int column = 0; column < ResultsModel::kColumns; ++column) {
-      if (selection->isSelected(model_->index(row, column))) return true;
-    }
-    return false;
+  ListRow Row(std::size_t row) const override {
+    if (row >= Count()) throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
+    return model_->Row(row);
   }
 
  private:
-  std::size_t Position(long index) const {
-    if (index < 1 || index > Count())
-      throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
-    return static_cast<std::size_t>(index - 1);
-  }
-
   // How many rows the list holds, for assistive technology: a screen reader
   // says it with the list's name when the focus comes to the list.
   void TellRowCount() {

@@ -95,8 +95,6 @@ QtForm::QtForm(const FormDesign& design) : window_(std::make_unique<Window>(*thi
 
 QtForm::~QtForm() = default;
 
-std::string QtForm::Caption() const { return window_->windowTitle().toStdString(); }
-
 Control& QtForm::ControlNamed(const std::string& name) {
   const auto it = controls_.find(name);
   if (it == controls_.end()) {

@@ -18,7 +18,6 @@ class QtForm : public Form {
   explicit QtForm(const FormDesign& design);
   ~QtForm() override;
 
-  std::string Caption() const override;
   Control& ControlNamed(const std::string& name) override;
 
   // The top-level widget.

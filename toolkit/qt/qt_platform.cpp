@@ -45,10 +45,6 @@ QtPlatform::~QtPlatform() {
 
 void QtPlatform::Clear() { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
 
-std::string QtPlatform::GetText() {
-  return QGuiApplication::clipboard()->text(QClipboard::Clipboard).toStdString();
-}
-
 void QtPlatform::SetText(const std::string& text) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(text), QClipboard::Clipboard);
 }

@@ -31,7 +31,6 @@ class QtPlatform : public Clipboard, public Screen, public App, public Program {
 
   // Clipboard
   void Clear() override;
-  std::string GetText() override;
   void SetText(const std::string& text) override;
 
   // Screen

@@ -10,8 +10,8 @@
 
 #include <filesystem>
 
-#include "product_db/create_db.h"
 #include "product_db/engine.h"
+#include "search_window/create_products_db.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/platform.h"
 #include "toolkit/runtime_error.h"
@@ -36,7 +36,7 @@ std::pair<std::string, bool> CreateInChild(const std::string& path, std::optiona
       if (write(fds[1], line.data(), line.size()) < 0) _exit(98);
       return toolkit::kMsgBoxAnswerOk;
     });
-    _exit(product_db::CreateProductsDB(path) ? 0 : 1);
+    _exit(CreateProductsDB(path) ? 0 : 1);
   }
   close(fds[1]);
   std::string shown;
@@ -72,7 +72,7 @@ TEST(CreationFailures, AFileTheUserMayNotReadIsAnEngineError) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a user that may not read";
   test_support::TempDir dir;
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-  ASSERT_TRUE(product_db::CreateProductsDB(dir.File("Products.mdb")));
+  ASSERT_TRUE(CreateProductsDB(dir.File("Products.mdb")));
   ASSERT_EQ(chmod(dir.File("Products.mdb").c_str(), 0600), 0);
   const pid_t child = fork();
   if (child == 0) {

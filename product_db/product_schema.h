@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Table Product, the one home of its names and sizes. Creation, the import,
+// the engine and the window all take them from here.
+namespace product_db {
+
+inline constexpr std::string_view kProductTable = "Product";
+
+struct ProductColumn {
+  std::string_view name;
+  std::size_t max_characters;  // sizes count characters, not bytes
+};
+
+inline constexpr ProductColumn kPartNumber{"PartNumber", 40};
+inline constexpr ProductColumn kD2IReference{"D2IReference", 30};
+inline constexpr ProductColumn kListPrice{"ListPrice", 12};
+inline constexpr ProductColumn kPartDescription{"PartDescription", 255};
+
+// In the table's order.
+inline constexpr std::array<ProductColumn, 4> kProductColumns{kPartNumber, kD2IReference,
+                                                              kListPrice, kPartDescription};
+
+// The price a row gets when none is given.
+inline constexpr std::string_view kDefaultListPrice = "0.00";
+
+// The schema as plain SQL (so the file stays readable and writable with the
+// stock sqlite3 shell): four text columns in this order, sizes enforced,
+// PartNumber required (the empty text allowed), ListPrice defaulting to
+// "0.00", and the non-unique indexes DescIndex and PartIndex.
+std::string ProductSchemaSql();
+
+}  // namespace product_db
