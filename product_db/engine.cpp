@@ -1,20 +1,14 @@
 #include "product_db/engine.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <future>
-#include <mutex>
 #include <numeric>
 
+#include "product_db/background_index.h"
 #include "product_db/engine_errors.h"
 #include "product_db/file_version.h"
 #include "product_db/like_pattern.h"
 #include "product_db/product_index.h"
+#include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
 #include "product_db/select_statement.h"
 #include "product_db/text_fold.h"
@@ -23,39 +17,16 @@ namespace product_db {
 
 namespace {
 
-constexpr const char* kProductTable = "Product";
-constexpr const char* kOrderColumn = "PartNumber";
-
-// The table's name as the file spells it, looked up ignoring case. Only a
-// table of its own is read: a view or a virtual table of that name could
-// compute rows without end.
-std::string ResolveTable(const SqliteDatabase& db, const std::string& table) {
-  SqliteStatement lookup = db.Prepare(
-      "SELECT name, type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' FROM sqlite_schema "
-      "WHERE type IN ('table', 'view') AND lower(name) = lower(?1) "
-      "ORDER BY type = 'view', name LIMIT 1");
-  lookup.BindText(1, table);
-  if (!lookup.Step()) throw EngineError(kErrTableNotFound, table);
-  std::string name(lookup.ColumnText(0).value_or(""));
-  if (lookup.ColumnInt(1) == 0) throw EngineError(kErrNotATable, name);
-  return name;
-}
-
-struct CompiledCondition {
-  std::size_t column;
-  LikePattern pattern;
-};
-
 // The statement's conditions against the table's columns: unknown names are
 // parameters without values (3061), malformed patterns 3075. The same test
 // twice (a description of repeated or empty words) is kept once.
-std::vector<CompiledCondition> Compile(const SelectStatement& statement,
-                                       const std::vector<std::string>& columns) {
+std::vector<ColumnCondition> Compile(const SelectStatement& statement,
+                                     const std::vector<std::string>& columns) {
   std::vector<std::string> unknown;
   const auto note_unknown = [&](const std::string& name) {
     if (!FindColumn(unknown, name)) unknown.push_back(name);
   };
-  std::vector<CompiledCondition> compiled;
+  std::vector<ColumnCondition> compiled;
   std::vector<const LikeCondition*> seen;
   for (const LikeCondition& condition : statement.conditions) {
     const std::optional<std::size_t> column = FindColumn(columns, condition.field);
@@ -133,7 +104,7 @@ struct Recordset::Impl {
   // An unordered statement reads its rows as it goes: opening one reads only
   // as far as the first row that meets the conditions.
   std::optional<SqliteStatement> source;
-  std::vector<CompiledCondition> conditions;
+  std::vector<ColumnCondition> conditions;
   std::shared_ptr<StoredRows> read_so_far;
 
   std::shared_ptr<const RecordSnapshot> rows;
@@ -142,7 +113,7 @@ struct Recordset::Impl {
 
   bool SourceRowMeets() const {
     std::string folded;
-    for (const CompiledCondition& condition : conditions) {
+    for (const ColumnCondition& condition : conditions) {
       const std::optional<std::string_view> value =
           source->ColumnText(static_cast<int>(condition.column));
       if (!value) return false;  // no value matches no pattern
@@ -219,82 +190,6 @@ void Recordset::Close() {
   impl_->closed = true;
 }
 
-// ---- the in-memory index of table Product -----------------------------------------
-
-// The index of one version of the file, built in the background with a
-// connection of its own, starting a moment after that version was opened (so
-// the window's start shares the machine with nothing) or at once when a
-// search needs it. A build that finds the file changed under it gives
-// nothing; the search then reads the file itself. A search that needs the
-// index before it is ready waits for it.
-struct Database::Index {
-  static constexpr auto kStartAfter = std::chrono::milliseconds(150);
-
-  // What the reading thread and the window share.
-  struct Shared {
-    std::atomic<bool> cancel{false};
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool go = false;
-
-    void Go() {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        go = true;
-      }
-      wake.notify_all();
-    }
-  };
-
-  std::shared_ptr<const ProductIndex> ready;
-  std::future<std::shared_ptr<const ProductIndex>> pending;
-  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-
-  Index(const std::string& path, const FileVersion& version) {
-    pending = std::async(
-        std::launch::async,
-        [path, version, shared = shared]() -> std::shared_ptr<const ProductIndex> {
-          {
-            std::unique_lock<std::mutex> lock(shared->mutex);
-            shared->wake.wait_for(lock, kStartAfter, [&] { return shared->go; });
-          }
-          if (shared->cancel.load()) return nullptr;
-          ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-          try {
-            if (SettledFileVersion(path) != version) return nullptr;
-            SqliteDatabase db = SqliteDatabase::OpenReadOnly(path);
-            // The connection reads the version it was made for only if the
-            // file at the path was that version all along.
-            if (CurrentFileVersion(path) != version) return nullptr;
-            std::shared_ptr<const ProductIndex> built =
-                ProductIndex::Build(db, ResolveTable(db, kProductTable), &shared->cancel);
-            if (CurrentFileVersion(path) != version) return nullptr;
-            return built;
-          } catch (...) {
-            return nullptr;  // the search will read the file itself and report what is wrong
-          }
-        });
-  }
-  Index(const Index&) = delete;
-  Index& operator=(const Index&) = delete;
-  ~Index() {
-    shared->cancel.store(true);
-    shared->Go();
-    if (pending.valid()) pending.wait();
-  }
-
-  // The index of this version, read through `db` (a connection to it) when
-  // the background build gave none.
-  std::shared_ptr<const ProductIndex> For(const SqliteDatabase& db, const std::string& table) {
-    if (pending.valid()) {
-      shared->Go();
-      ready = pending.get();
-    }
-    if (!ready) ready = ProductIndex::Build(db, table);
-    return ready;
-  }
-};
-
 // ---- Database -------------------------------------------------------------------
 
 Database::Database(std::string path) : path_(std::move(path)) {}
@@ -312,7 +207,7 @@ void Database::OpenVersion(const FileVersion& version) {
   // a replaced or changed file is kept open.
   Forget();
   db_ = SqliteDatabase::OpenReadOnly(path_);
-  index_ = std::make_unique<Index>(path_, version);
+  index_ = std::make_unique<BackgroundIndex>(path_, version);
   version_ = version;
 }
 
@@ -347,17 +242,15 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
 }
 
 std::unique_ptr<Recordset> Database::Read(const SelectStatement& statement) {
-  const std::string table = ResolveTable(db_, statement.table);
+  const std::string table = db_.ResolveTable(statement.table);
   auto impl = std::make_unique<Recordset::Impl>();
 
   // The window's searches: table Product in part-number order, from memory.
-  if (statement.order_by && EqualsIgnoringAsciiCase(*statement.order_by, kOrderColumn) &&
+  if (statement.order_by && EqualsIgnoringAsciiCase(*statement.order_by, kPartNumber.name) &&
       EqualsIgnoringAsciiCase(table, kProductTable)) {
     if (std::shared_ptr<const ProductIndex> index = index_->For(db_, table)) {
-      const std::vector<CompiledCondition> compiled = Compile(statement, index->Columns());
-      std::vector<ProductIndex::Condition> conditions;
-      for (const CompiledCondition& c : compiled) conditions.push_back({c.column, &c.pattern});
-      impl->rows = std::make_shared<IndexedRows>(index, index->Search(conditions));
+      impl->rows =
+          std::make_shared<IndexedRows>(index, index->Search(Compile(statement, index->Columns())));
       return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
     }
   }

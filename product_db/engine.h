@@ -18,6 +18,8 @@
 // engine error with the engine's number and description.
 namespace product_db {
 
+class BackgroundIndex;
+
 inline constexpr int kDbOpenSnapshot = 4;
 
 class Recordset {
@@ -62,8 +64,6 @@ class Database {
   bool IsOpen() const { return !closed_; }
   const std::string& Path() const { return path_; }
 
-  struct Index;
-
  private:
   friend class DBEngineObject;
   // A read that keeps finding the file changed under it gives up after this
@@ -82,7 +82,7 @@ class Database {
   bool closed_ = false;
   std::optional<FileVersion> version_;  // what db_ and index_ were opened for
   SqliteDatabase db_;
-  std::unique_ptr<Index> index_;
+  std::unique_ptr<BackgroundIndex> index_;
 };
 
 class DBEngineObject {

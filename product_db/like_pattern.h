@@ -70,4 +70,10 @@ class LikePattern {
   std::string leading_literal_;
 };
 
+// A pattern to be met by the value of one column of a row.
+struct ColumnCondition {
+  std::size_t column;
+  LikePattern pattern;
+};
+
 }  // namespace product_db

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "product_db/engine_errors.h"
+#include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
 #include "product_db/text_fold.h"
 #include "product_db/text_search.h"
@@ -25,41 +26,60 @@ std::uint64_t KeyPrefix(std::string_view key) {
 
 }  // namespace
 
-std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db,
-                                                        const std::string& table,
-                                                        const std::atomic<bool>* cancel) {
-  SqliteStatement select = db.Prepare("SELECT * FROM " + Quoted(table, '"'));
-
-  std::shared_ptr<ProductIndex> index(new ProductIndex());
-  for (int c = 0; c < select.ColumnCount(); ++c) index->columns_.push_back(select.ColumnName(c));
-  const std::optional<std::size_t> part = FindColumn(index->columns_, "PartNumber");
-  if (!part) return nullptr;
-  index->part_column_ = *part;
-  index->description_column_ = FindColumn(index->columns_, "PartDescription");
-  const std::size_t width = index->columns_.size();
-
-  // Read the table in its own order, folding the part numbers for the sort.
-  CellStore read;
-  std::string keys;
+// The table as read, before it is put in order.
+struct ProductIndex::ReadTable {
+  CellStore cells;
+  std::string keys;  // folded part numbers, back to back, in the table's order
   std::vector<std::size_t> key_ends;
   std::vector<bool> has_part;
   std::size_t rows = 0;
+
+  std::string_view Key(std::size_t row) const {
+    const std::size_t begin = row == 0 ? 0 : key_ends[row - 1];
+    return std::string_view(keys).substr(begin, key_ends[row] - begin);
+  }
+};
+
+std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db,
+                                                        const std::string& table,
+                                                        const std::atomic<bool>* cancel) {
+  ReadTable read;
+  std::shared_ptr<ProductIndex> index = Read(db, table, cancel, read);
+  if (!index) return nullptr;
+  const std::optional<std::vector<std::uint32_t>> order = Sort(read, cancel);
+  if (!order) return nullptr;
+  index->LayOut(read, *order);
+  return index;
+}
+
+std::shared_ptr<ProductIndex> ProductIndex::Read(const SqliteDatabase& db, const std::string& table,
+                                                 const std::atomic<bool>* cancel, ReadTable& read) {
+  SqliteStatement select = db.Prepare("SELECT * FROM " + Quoted(table, '"'));
+  std::shared_ptr<ProductIndex> index(new ProductIndex());
+  for (int c = 0; c < select.ColumnCount(); ++c) index->columns_.push_back(select.ColumnName(c));
+  const std::optional<std::size_t> part = FindColumn(index->columns_, kPartNumber.name);
+  if (!part) return nullptr;
+  index->part_column_ = *part;
+  index->description_column_ = FindColumn(index->columns_, kPartDescription.name);
+  const std::size_t width = index->columns_.size();
+
   ReadBudget budget(db.FileSize(), db.Path());
+  std::size_t& rows = read.rows;
   while (select.Step()) {
     if (cancel != nullptr && rows % kCancelCheckEvery == 0 && cancel->load()) return nullptr;
     for (std::size_t c = 0; c < width; ++c) {
       const std::optional<std::string_view> value = select.ColumnText(static_cast<int>(c));
       budget.Spend(value ? value->size() : 0);
-      read.Add(value);
+      read.cells.Add(value);
     }
-    const std::optional<std::string_view> value = read.Get(rows * width + *part);
-    if (value) AppendFoldCase(keys, *value);
-    key_ends.push_back(keys.size());
-    has_part.push_back(value.has_value());
+    const std::optional<std::string_view> value = read.cells.Get(rows * width + *part);
+    if (value) AppendFoldCase(read.keys, *value);
+    read.key_ends.push_back(read.keys.size());
+    read.has_part.push_back(value.has_value());
     // The descriptions are folded as they are read, in the table's order.
     std::optional<std::string_view> description;
     if (index->description_column_)
-      description = read.Get(rows * width + *index->description_column_);
+      description = read.cells.Get(rows * width + *index->description_column_);
     index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
     if (description) AppendFoldCase(index->descriptions_, *description);
     index->description_missing_.push_back(!description.has_value());
@@ -68,18 +88,18 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     ++rows;
   }
   index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
-  if (rows > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+  if (rows > UINT32_MAX || read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
   if (rows == 0) db.QuickCheck();  // empty, or damaged?
-  const auto key = [&](std::size_t r) {
-    const std::size_t begin = r == 0 ? 0 : key_ends[r - 1];
-    return std::string_view(keys).substr(begin, key_ends[r] - begin);
-  };
+  return index;
+}
 
-  // Sort once: rows without a part number first, then by folded part number,
-  // ties in table order.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(rows);
-  for (std::size_t r = 0; r < rows; ++r) {
-    order[r] = {has_part[r] ? KeyPrefix(key(r)) : 0, static_cast<std::uint32_t>(r)};
+std::optional<std::vector<std::uint32_t>> ProductIndex::Sort(const ReadTable& read,
+                                                             const std::atomic<bool>* cancel) {
+  // Rows without a part number first, then by folded part number, ties in
+  // table order; most comparisons end at the keys' first eight bytes.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(read.rows);
+  for (std::size_t r = 0; r < read.rows; ++r) {
+    order[r] = {read.has_part[r] ? KeyPrefix(read.Key(r)) : 0, static_cast<std::uint32_t>(r)};
   }
   // A cancelled build leaves the sort by an exception, checked now and then.
   struct Cancelled {};
@@ -88,34 +108,37 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
       if (cancel != nullptr && ++comparisons % (1U << 16U) == 0 && cancel->load())
         throw Cancelled{};
-      if (has_part[a.second] != has_part[b.second]) return !has_part[a.second];
+      if (read.has_part[a.second] != read.has_part[b.second]) return !read.has_part[a.second];
       if (a.first != b.first) return a.first < b.first;
-      const int by_key = key(a.second).compare(key(b.second));
+      const int by_key = read.Key(a.second).compare(read.Key(b.second));
       if (by_key != 0) return by_key < 0;
       return a.second < b.second;
     });
   } catch (const Cancelled&) {
-    return nullptr;
+    return std::nullopt;
   }
+  std::vector<std::uint32_t> rows(read.rows);
+  for (std::size_t i = 0; i < read.rows; ++i) rows[i] = order[i].second;
+  return rows;
+}
 
-  if (keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-  // The folded part numbers are laid out in that order (prefixes are runs of
-  // it); everything else stays where it was read, reached through the order.
-  index->rows_ = rows;
-  index->table_row_.reserve(rows);
-  index->position_.resize(rows);
-  index->part_starts_.reserve(rows + 1);
-  index->parts_.reserve(keys.size());
-  for (const auto& [prefix, r] : order) {
-    if (!has_part[r]) ++index->rows_without_part_;
-    index->position_[r] = static_cast<std::uint32_t>(index->table_row_.size());
-    index->table_row_.push_back(r);
-    index->part_starts_.push_back(static_cast<std::uint32_t>(index->parts_.size()));
-    index->parts_ += key(r);
+void ProductIndex::LayOut(ReadTable& read, const std::vector<std::uint32_t>& order) {
+  // The folded part numbers are laid out in order (prefixes are runs of it);
+  // everything else stays where it was read, reached through the order.
+  rows_ = read.rows;
+  table_row_.reserve(rows_);
+  position_.resize(rows_);
+  part_starts_.reserve(rows_ + 1);
+  parts_.reserve(read.keys.size());
+  for (const std::uint32_t r : order) {
+    if (!read.has_part[r]) ++rows_without_part_;
+    position_[r] = static_cast<std::uint32_t>(table_row_.size());
+    table_row_.push_back(r);
+    part_starts_.push_back(static_cast<std::uint32_t>(parts_.size()));
+    parts_ += read.Key(r);
   }
-  index->part_starts_.push_back(static_cast<std::uint32_t>(index->parts_.size()));
-  index->cells_ = std::move(read);
-  return index;
+  part_starts_.push_back(static_cast<std::uint32_t>(parts_.size()));
+  cells_ = std::move(read.cells);
 }
 
 std::string_view ProductIndex::FoldedPart(std::size_t row) const {
@@ -146,27 +169,77 @@ std::optional<std::string_view> ProductIndex::Folded(const Place& place, std::si
   return std::string_view(scratch);
 }
 
-bool ProductIndex::Meets(const Place& place, const std::vector<Condition>& conditions,
+bool ProductIndex::Meets(const Place& place, const std::vector<ColumnCondition>& conditions,
                          std::string& scratch) const {
-  for (const Condition& condition : conditions) {
+  for (const ColumnCondition& condition : conditions) {
     const std::optional<std::string_view> folded = Folded(place, condition.column, scratch);
-    if (!folded || !condition.pattern->Matches(*folded)) return false;
+    if (!folded || !condition.pattern.Matches(*folded)) return false;
   }
   return true;
 }
 
-std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& conditions) const {
+template <typename Check>
+void ProductIndex::PrefixRun(std::string_view prefix, const Check& check) const {
+  std::size_t low = rows_without_part_;
+  std::size_t high = rows_;
+  while (low < high) {  // the first row whose folded part number is not below the prefix
+    const std::size_t mid = low + (high - low) / 2;
+    if (FoldedPart(mid) < prefix) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row)
+    check({row, table_row_[row]});
+}
+
+template <typename Check>
+void ProductIndex::DescriptionScan(std::string_view needle, const Check& check) const {
+  std::size_t from = 0;
+  std::size_t row = 0;
+  while (true) {
+    const std::size_t at = FindText(descriptions_, needle, from);
+    if (at == std::string_view::npos) break;
+    // Hits come in order: the row is found by stepping on from the last one,
+    // a little further each time, then halving back.
+    std::size_t step = 1;
+    while (row + step < rows_ && description_starts_[row + step] <= at) {
+      row += step;
+      step *= 2;
+    }
+    while (step > 1) {
+      step /= 2;
+      if (row + step < rows_ && description_starts_[row + step] <= at) row += step;
+    }
+    const std::size_t row_end = description_starts_[row + 1] - 1;
+    if (at + needle.size() <= row_end) {
+      check({position_[row], row});
+      from = description_starts_[row + 1];  // one hit is enough for a row
+    } else {
+      from = at + 1;  // ran over the end of the row
+    }
+  }
+}
+
+template <typename Check>
+void ProductIndex::Walk(const Check& check) const {
+  for (std::size_t row = 0; row < rows_; ++row) check({row, table_row_[row]});
+}
+
+std::vector<std::uint32_t> ProductIndex::Search(
+    const std::vector<ColumnCondition>& conditions) const {
   // The part-number condition with the longest leading literal narrows the
   // rows to one run; failing that, the description condition with the longest
   // literal is looked for in the description buffer.
   std::string_view prefix;
   std::string_view needle;
-  for (const Condition& condition : conditions) {
+  for (const ColumnCondition& condition : conditions) {
     if (condition.column == part_column_ &&
-        condition.pattern->LeadingLiteral().size() > prefix.size()) {
-      prefix = condition.pattern->LeadingLiteral();
+        condition.pattern.LeadingLiteral().size() > prefix.size()) {
+      prefix = condition.pattern.LeadingLiteral();
     }
-    const std::optional<std::string_view> literal = condition.pattern->RequiredLiteral();
+    const std::optional<std::string_view> literal = condition.pattern.RequiredLiteral();
     if (condition.column == description_column_ && literal && literal->size() > needle.size()) {
       needle = *literal;
     }
@@ -178,49 +251,14 @@ std::vector<std::uint32_t> ProductIndex::Search(const std::vector<Condition>& co
     if (Meets(place, conditions, scratch))
       found.push_back(static_cast<std::uint32_t>(place.position));
   };
-
   if (!prefix.empty()) {
-    std::size_t low = rows_without_part_;
-    std::size_t high = rows_;
-    while (low < high) {  // the first row whose folded part number is not below the prefix
-      const std::size_t mid = low + (high - low) / 2;
-      if (FoldedPart(mid) < prefix) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
-    }
-    for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row)
-      check({row, table_row_[row]});
+    PrefixRun(prefix, check);
   } else if (!needle.empty()) {
-    std::size_t from = 0;
-    std::size_t row = 0;
-    while (true) {
-      const std::size_t at = FindText(descriptions_, needle, from);
-      if (at == std::string_view::npos) break;
-      // Hits come in order: the row is found by stepping on from the last
-      // one, a little further each time, then halving back.
-      std::size_t step = 1;
-      while (row + step < rows_ && description_starts_[row + step] <= at) {
-        row += step;
-        step *= 2;
-      }
-      while (step > 1) {
-        step /= 2;
-        if (row + step < rows_ && description_starts_[row + step] <= at) row += step;
-      }
-      const std::size_t row_end = description_starts_[row + 1] - 1;
-      if (at + needle.size() <= row_end) {
-        check({position_[row], row});
-        from = description_starts_[row + 1];  // one hit is enough for a row
-      } else {
-        from = at + 1;  // ran over the end of the row
-      }
-    }
+    DescriptionScan(needle, check);
     // The descriptions lie in the table's order: the hits are put in order.
     std::sort(found.begin(), found.end());
   } else {
-    for (std::size_t row = 0; row < rows_; ++row) check({row, table_row_[row]});
+    Walk(check);
   }
   return found;
 }

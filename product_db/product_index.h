@@ -31,11 +31,6 @@ namespace product_db {
 // same matcher the general path uses, so both paths give the same rows.
 class ProductIndex {
  public:
-  struct Condition {
-    std::size_t column;
-    const LikePattern* pattern;
-  };
-
   // Reads table `table` once; nullptr when it has no PartNumber column or
   // `cancel` was set meanwhile. Raises the engine's errors.
   static std::shared_ptr<const ProductIndex> Build(const SqliteDatabase& db,
@@ -48,7 +43,7 @@ class ProductIndex {
     return cells_.Get(std::size_t{table_row_[row]} * columns_.size() + column);
   }
   // The rows meeting every condition, in ORDER BY PartNumber order.
-  std::vector<std::uint32_t> Search(const std::vector<Condition>& conditions) const;
+  std::vector<std::uint32_t> Search(const std::vector<ColumnCondition>& conditions) const;
 
  private:
   ProductIndex() = default;
@@ -63,8 +58,31 @@ class ProductIndex {
   // The folded value of a cell; nullopt when it holds none.
   std::optional<std::string_view> Folded(const Place& place, std::size_t column,
                                          std::string& scratch) const;
-  bool Meets(const Place& place, const std::vector<Condition>& conditions,
+  bool Meets(const Place& place, const std::vector<ColumnCondition>& conditions,
              std::string& scratch) const;
+
+  // The three ways through the rows, each calling `check` on every row that
+  // may meet the conditions, in part-number order (the first two) or in the
+  // table's order (the description scan).
+  // The rows whose folded part number starts with `prefix`: one run.
+  template <typename Check>
+  void PrefixRun(std::string_view prefix, const Check& check) const;
+  // The rows whose folded description holds `needle`: one scan of them all.
+  template <typename Check>
+  void DescriptionScan(std::string_view needle, const Check& check) const;
+  // Every row.
+  template <typename Check>
+  void Walk(const Check& check) const;
+
+  // Building, in three steps: the table read in its own order (values, folded
+  // descriptions, folded part numbers as sort keys), the order by part
+  // number, and the part numbers laid out in that order.
+  struct ReadTable;
+  static std::shared_ptr<ProductIndex> Read(const SqliteDatabase& db, const std::string& table,
+                                            const std::atomic<bool>* cancel, ReadTable& read);
+  static std::optional<std::vector<std::uint32_t>> Sort(const ReadTable& read,
+                                                        const std::atomic<bool>* cancel);
+  void LayOut(ReadTable& read, const std::vector<std::uint32_t>& order);
 
   std::vector<std::string> columns_;
   std::size_t part_column_ = 0;

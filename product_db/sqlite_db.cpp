@@ -157,6 +157,18 @@ void SqliteDatabase::QuickCheck() const {
     throw EngineError(kErrCorrupt, path_);
 }
 
+std::string SqliteDatabase::ResolveTable(const std::string& table) const {
+  SqliteStatement lookup = Prepare(
+      "SELECT name, type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' FROM sqlite_schema "
+      "WHERE type IN ('table', 'view') AND lower(name) = lower(?1) "
+      "ORDER BY type = 'view', name LIMIT 1");
+  lookup.BindText(1, table);
+  if (!lookup.Step()) throw EngineError(kErrTableNotFound, table);
+  std::string name(lookup.ColumnText(0).value_or(""));
+  if (lookup.ColumnInt(1) == 0) throw EngineError(kErrNotATable, name);
+  return name;
+}
+
 void SqliteDatabase::Fail(int sqlite_code) const {
   const char* message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(sqlite_code);
   throw ErrorFromSqlite(sqlite_code, path_, message != nullptr ? message : "");

@@ -47,6 +47,12 @@ class SqliteDatabase {
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& Path() const { return path_; }
 
+  // The name of table `table` as the file spells it, looked up ignoring case;
+  // the engine's "cannot find the input table" when there is none. Only a
+  // table of its own is read: a view or a virtual table of that name (which
+  // could compute rows without end) is refused.
+  std::string ResolveTable(const std::string& table) const;
+
   // Raises the engine error for an SQLite result code on this file.
   [[noreturn]] void Fail(int sqlite_code) const;
 

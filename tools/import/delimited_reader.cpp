@@ -2,6 +2,14 @@
 
 namespace price_list {
 
+bool DelimitedReader::AtFieldEnd() const {
+  if (pos_ >= text_.size()) return true;
+  const char c = text_[pos_];
+  const bool line_break =
+      c == '\n' || (c == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n'));
+  return c == delimiter_ || line_break;
+}
+
 bool DelimitedReader::Next(Record& record) {
   // Skip empty lines between records.
   while (pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r')) {
@@ -35,18 +43,12 @@ bool DelimitedReader::Next(Record& record) {
         if (c == '\n') ++line_;
         field.push_back(c);
       }
-      const bool at_end =
-          pos_ >= text_.size() || text_[pos_] == delimiter_ || text_[pos_] == '\n' ||
-          (text_[pos_] == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n'));
-      if (!at_end) {
+      if (!AtFieldEnd()) {
         throw SourceError("line " + std::to_string(line_) +
                           ": text after the closing quote of a field");
       }
     } else {
-      while (pos_ < text_.size() && text_[pos_] != delimiter_ && text_[pos_] != '\n' &&
-             !(text_[pos_] == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n'))) {
-        field.push_back(text_[pos_++]);
-      }
+      while (!AtFieldEnd()) field.push_back(text_[pos_++]);
     }
     record.fields.push_back(field);
     if (pos_ < text_.size() && text_[pos_] == delimiter_) {

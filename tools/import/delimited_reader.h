@@ -39,6 +39,10 @@ class DelimitedReader {
   }
 
  private:
+  // Whether the field being read ends here: at the delimiter, a line break
+  // (LF, or CR before LF or the end) or the end of the text.
+  bool AtFieldEnd() const;
+
   std::string_view text_;
   char delimiter_;
   std::size_t pos_ = 0;

@@ -1,0 +1,71 @@
+#include "product_db/background_index.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "product_db/product_schema.h"
+
+namespace product_db {
+
+namespace {
+constexpr auto kStartAfter = std::chrono::milliseconds(150);
+constexpr int kNiceness = 10;
+}  // namespace
+
+void BackgroundIndex::Shared::Go() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    go = true;
+  }
+  wake.notify_all();
+}
+
+BackgroundIndex::BackgroundIndex(const std::string& path, const FileVersion& version) {
+  pending_ = std::async(std::launch::async, [path, version, shared = shared_] {
+    {
+      std::unique_lock<std::mutex> lock(shared->mutex);
+      shared->wake.wait_for(lock, kStartAfter, [&] { return shared->go; });
+    }
+    if (shared->cancel.load()) return std::shared_ptr<const ProductIndex>();
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
+    try {
+      return Build(path, version, *shared);
+    } catch (...) {
+      return std::shared_ptr<const ProductIndex>();  // the search reads the file and reports it
+    }
+  });
+}
+
+std::shared_ptr<const ProductIndex> BackgroundIndex::Build(const std::string& path,
+                                                           const FileVersion& version,
+                                                           Shared& shared) {
+  if (SettledFileVersion(path) != version) return nullptr;
+  SqliteDatabase db = SqliteDatabase::OpenReadOnly(path);
+  // The connection reads the version it was made for only if the file at the
+  // path was that version all along.
+  if (CurrentFileVersion(path) != version) return nullptr;
+  std::shared_ptr<const ProductIndex> built =
+      ProductIndex::Build(db, db.ResolveTable(std::string(kProductTable)), &shared.cancel);
+  if (CurrentFileVersion(path) != version) return nullptr;
+  return built;
+}
+
+BackgroundIndex::~BackgroundIndex() {
+  shared_->cancel.store(true);
+  shared_->Go();
+  if (pending_.valid()) pending_.wait();
+}
+
+std::shared_ptr<const ProductIndex> BackgroundIndex::For(const SqliteDatabase& db,
+                                                         const std::string& table) {
+  if (pending_.valid()) {
+    shared_->Go();
+    ready_ = pending_.get();
+  }
+  if (!ready_) ready_ = ProductIndex::Build(db, table);
+  return ready_;
+}
+
+}  // namespace product_db
