@@ -213,7 +213,7 @@ void Database::OpenVersion(const FileVersion& version) {
 
 std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int type) {
   if (closed_) throw EngineError(kErrObjectClosed);
-  if (type != kDbOpenSnapshot) throw toolkit::RuntimeError(3001, "Invalid argument.");
+  if (type != kDbOpenSnapshot) throw EngineError(kErrInvalidArgument);
   const SelectStatement statement = ParseSelect(sql);
   // Every read answers from the file that is at the path now, read whole from
   // one version of it: a read during which the file changed is done again.

@@ -16,6 +16,7 @@ struct EngineErrorKind {
 };
 
 inline constexpr EngineErrorKind kErrOutOfMemory{7, "Out of memory"};
+inline constexpr EngineErrorKind kErrInvalidArgument{3001, "Invalid argument."};
 inline constexpr EngineErrorKind kErrEngineFailure{3000, "The database engine failed: %s"};
 inline constexpr EngineErrorKind kErrNoCurrentRecord{3021, "No current record."};
 inline constexpr EngineErrorKind kErrFileNotFound{3024, "Could not find file '%s'."};

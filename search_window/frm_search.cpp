@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "product_db/engine_errors.h"
 #include "search_window/copy_lines.h"
 #include "search_window/create_products_db.h"
 #include "search_window/result_rows.h"
@@ -215,9 +216,11 @@ void frmSearch::ShowSearchFailure(const std::exception& failure, const char* tit
   // engine's error, and the window goes on with the typed text in place.
   const auto* error = dynamic_cast<const toolkit::RuntimeError*>(&failure);
   const bool out_of_memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
-  const long number = error ? error->Number() : out_of_memory ? 7 : toolkit::kErrInternal;
+  const long number = error           ? error->Number()
+                      : out_of_memory ? product_db::kErrOutOfMemory.number
+                                      : toolkit::kErrInternal;
   const std::string description = error           ? error->Description()
-                                  : out_of_memory ? "Out of memory"
+                                  : out_of_memory ? product_db::kErrOutOfMemory.description
                                                   : failure.what();
   toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
   ListView1.Items().Clear();

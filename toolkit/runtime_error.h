@@ -23,8 +23,9 @@ class RuntimeError : public std::runtime_error {
 };
 
 // The toolkit's own error numbers.
-inline constexpr long kErrInvalidProcedureCall = 5;  // e.g. SetFocus on a disabled control
-inline constexpr long kErrInternal = 51;             // anything unexpected: never a crash
-inline constexpr long kErrIndexOutOfBounds = 35600;  // a list position that is not there
+inline constexpr long kErrInvalidProcedureCall = 5;    // e.g. SetFocus on a disabled control
+inline constexpr long kErrInternal = 51;               // anything unexpected: never a crash
+inline constexpr long kErrInvalidPropertyValue = 380;  // e.g. a negative column width
+inline constexpr long kErrIndexOutOfBounds = 35600;    // a list position that is not there
 
 }  // namespace toolkit

@@ -248,7 +248,7 @@ class QtColumnHeader : public ColumnHeader {
     return PixelsToTwips(pixels);
   }
   void SetWidth(Twips width) override {
-    if (width < 0) throw RuntimeError(380, "Invalid property value");
+    if (width < 0) throw RuntimeError(kErrInvalidPropertyValue, "Invalid property value");
     set_width_ = width;
     QHeaderView* header = view_->horizontalHeader();
     if (header->stretchLastSection() && column_ == header->count() - 1) return;
@@ -256,7 +256,7 @@ class QtColumnHeader : public ColumnHeader {
   }
   void SetAlignment(int alignment) override {
     if (alignment != kAlignLeft && alignment != kAlignRight) {
-      throw RuntimeError(380, "Invalid property value");
+      throw RuntimeError(kErrInvalidPropertyValue, "Invalid property value");
     }
     model_->SetAlignment(column_, alignment == kAlignRight ? Qt::AlignRight : Qt::AlignLeft);
   }

@@ -90,7 +90,7 @@ class FrameWriter {
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
     auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
     if (entry->object_type == MDB_TABLE &&
-        product_db::EqualsIgnoringAsciiCase(entry->object_name, "Product")) {
+        product_db::EqualsIgnoringAsciiCase(entry->object_name, product_db::kProductTable)) {
       product = entry;
       break;
     }
@@ -106,7 +106,7 @@ class FrameWriter {
   for (unsigned c = 0; c < table->num_cols; ++c) {
     auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
     for (int k = 0; k < 4; ++k) {
-      if (product_db::EqualsIgnoringAsciiCase(column->name, kColumnNames[k])) {
+      if (product_db::EqualsIgnoringAsciiCase(column->name, kColumnNames[k].name)) {
         column_of[k] = static_cast<int>(c);
       }
     }

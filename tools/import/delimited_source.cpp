@@ -53,9 +53,10 @@ class DelimitedSource : public PriceListSource {
     columns_.assign(header.fields.size(), -1);
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
       const std::string name = Trimmed(header.fields[i]);
-      const auto known =
-          std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
-                       [&](const char* c) { return product_db::EqualsIgnoringAsciiCase(name, c); });
+      const auto known = std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
+                                      [&](const product_db::ProductColumn& c) {
+                                        return product_db::EqualsIgnoringAsciiCase(name, c.name);
+                                      });
       if (known == std::end(kColumnNames)) {
         throw SourceError("line 1: unknown column '" + name +
                           "'; the columns are PartNumber, D2IReference, ListPrice and "

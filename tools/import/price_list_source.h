@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "product_db/product_schema.h"
 #include "tools/import/delimited_reader.h"
 
 namespace price_list {
@@ -27,9 +28,9 @@ class PriceListSource {
   virtual double Progress() const = 0;
 };
 
-// The column names a source may use, matched ignoring case.
-inline constexpr const char* kColumnNames[] = {"PartNumber", "D2IReference", "ListPrice",
-                                               "PartDescription"};
+// The column names a source may use, matched ignoring case: those of table
+// Product, in its order.
+inline constexpr auto& kColumnNames = product_db::kProductColumns;
 
 // A CSV or TSV text (already read in full; "-" for standard input).
 std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path);

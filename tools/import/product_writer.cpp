@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "product_db/create_db.h"
+#include "product_db/engine_errors.h"
+#include "product_db/product_schema.h"
 #include "product_db/text_fold.h"
 #include "toolkit/runtime_error.h"
 
@@ -18,12 +20,20 @@ namespace price_list {
 
 namespace {
 
-struct ColumnRule {
-  const char* name;
-  std::size_t max_characters;
-};
-constexpr ColumnRule kRules[] = {
-    {"PartNumber", 40}, {"D2IReference", 30}, {"ListPrice", 12}, {"PartDescription", 255}};
+// INSERT INTO Product (PartNumber, ...) VALUES (?1, ...): parameter n is the
+// table's column n, with or without ListPrice.
+std::string InsertSql(bool with_price) {
+  std::string names;
+  std::string values;
+  for (std::size_t i = 0; i < product_db::kProductColumns.size(); ++i) {
+    const product_db::ProductColumn& column = product_db::kProductColumns[i];
+    if (!with_price && column.name == product_db::kListPrice.name) continue;
+    names += (names.empty() ? "" : ", ") + std::string(column.name);
+    values += (values.empty() ? "?" : ", ?") + std::to_string(i + 1);
+  }
+  return "INSERT INTO " + std::string(product_db::kProductTable) + " (" + names + ") VALUES (" +
+         values + ")";
+}
 
 void SyncPath(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags);
@@ -41,9 +51,10 @@ std::optional<std::string> RowProblem(const SourceRow& row) {
   for (std::size_t i = 0; i < 4; ++i) {
     if (!*fields[i]) continue;
     const std::size_t characters = product_db::CountCharacters(**fields[i]);
-    if (characters > kRules[i].max_characters) {
-      return std::string(kRules[i].name) + " has " + std::to_string(characters) +
-             " characters; at most " + std::to_string(kRules[i].max_characters) + " fit";
+    const product_db::ProductColumn& column = product_db::kProductColumns[i];
+    if (characters > column.max_characters) {
+      return std::string(column.name) + " has " + std::to_string(characters) +
+             " characters; at most " + std::to_string(column.max_characters) + " fit";
     }
   }
   return std::nullopt;
@@ -85,7 +96,8 @@ ProductWriter::ProductWriter(std::string target) : target_(std::move(target)) {
       product_db::CreateEmptyProductsFile(temporary_);
       break;
     } catch (const toolkit::RuntimeError& error) {
-      if (error.Number() != 3204 || attempt > 100) throw;  // 3204: that name is taken
+      // That name is taken: try the next.
+      if (error.Number() != product_db::kErrDatabaseExists.number || attempt > 100) throw;
     }
   }
   try {
@@ -94,12 +106,9 @@ ProductWriter::ProductWriter(std::string target) : target_(std::move(target)) {
     db_->Execute(
         "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072; "
         "BEGIN;");
-    insert_ = db_->Prepare(
-        "INSERT INTO Product (PartNumber, D2IReference, ListPrice, PartDescription) "
-        "VALUES (?1, ?2, ?3, ?4)");
+    insert_ = db_->Prepare(InsertSql(true));
     // A row without a price leaves ListPrice out, so the column's default applies.
-    insert_default_price_ = db_->Prepare(
-        "INSERT INTO Product (PartNumber, D2IReference, PartDescription) VALUES (?1, ?2, ?4)");
+    insert_default_price_ = db_->Prepare(InsertSql(false));
   } catch (...) {
     std::remove(temporary_.c_str());
     throw;
@@ -140,13 +149,14 @@ void ProductWriter::KeepPermissions() const {
   if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
     if (::geteuid() == 0 && ::chown(temporary_.c_str(), old.st_uid, old.st_gid) != 0) {
-      throw toolkit::RuntimeError(3051,
+      throw toolkit::RuntimeError(product_db::kErrNoPermission.number,
                                   "Cannot give the new price list the owner of '" + target_ + "'.");
     }
   }
   if (::chmod(temporary_.c_str(), mode) != 0) {
     throw toolkit::RuntimeError(
-        3051, "Cannot give the new price list the permissions of '" + target_ + "'.");
+        product_db::kErrNoPermission.number,
+        "Cannot give the new price list the permissions of '" + target_ + "'.");
   }
 }
 
@@ -159,7 +169,7 @@ void ProductWriter::Commit() {
   KeepPermissions();
   SyncPath(temporary_, O_RDONLY);
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw toolkit::RuntimeError(3043,
+    throw toolkit::RuntimeError(product_db::kErrDiskIo.number,
                                 "Cannot put the new price list in place at '" + target_ + "'.");
   }
   committed_ = true;
