@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitizers fuzz bench package clean
+.PHONY: all deps configure build run test lint test-sanitizers fuzz bench package clean
 
 all: build
 
@@ -31,6 +31,14 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The habits, checked: formatting (clang-format), the naming rules
+# (.clang-tidy), and the case-folding table against its generator.
+lint: build
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/(app|bench|product_db|search_window|toolkit|tools|tests)/.*\.cpp$$' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+	  { grep -E 'error|warning' $(BUILD_DIR)/clang-tidy.log; exit 1; }
+	scripts/generate-case-fold-table | diff -u product_db/case_fold_table.inc -
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZER_DIR ?= build-sanitizers

@@ -38,7 +38,7 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -75,7 +75,7 @@ enum class LookFailure { kNone, kMissing, kNotRegular, kNoPermission, kIo };
 
 LookFailure LookAt(const std::string& path, Look& look) {
   const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) {
+  if (fd.Get() < 0) {
     switch (errno) {
       case ENOENT:
       case ENOTDIR:
@@ -90,10 +90,10 @@ LookFailure LookAt(const std::string& path, Look& look) {
     }
   }
   struct stat s {};
-  if (::fstat(fd.get(), &s) != 0) return LookFailure::kIo;
+  if (::fstat(fd.Get(), &s) != 0) return LookFailure::kIo;
   if (!S_ISREG(s.st_mode)) return LookFailure::kNotRegular;
   unsigned char header[100] = {};
-  const ssize_t got = ::pread(fd.get(), header, sizeof header, 0);
+  const ssize_t got = ::pread(fd.Get(), header, sizeof header, 0);
   if (got < 0) return LookFailure::kIo;
   FileVersion& v = look.version;
   v.device = s.st_dev;
@@ -105,9 +105,9 @@ LookFailure LookAt(const std::string& path, Look& look) {
     v.change_counter = BigEndian32(header + 24);
     v.version_valid_for = BigEndian32(header + 92);
   }
-  look.writing = OthersLock(fd.get(), F_RDLCK, kPendingByte, 1) ||
-                 OthersLock(fd.get(), F_RDLCK, kSharedFirst, kSharedSize);
-  look.reserved = OthersLock(fd.get(), F_RDLCK, kReservedByte, 1);
+  look.writing = OthersLock(fd.Get(), F_RDLCK, kPendingByte, 1) ||
+                 OthersLock(fd.Get(), F_RDLCK, kSharedFirst, kSharedSize);
+  look.reserved = OthersLock(fd.Get(), F_RDLCK, kReservedByte, 1);
   return LookFailure::kNone;
 }
 
@@ -126,7 +126,7 @@ bool HotJournal(const std::string& path, const Look& look) {
   if (LogSize(journal) == 0) return false;
   const Fd fd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   char first = 0;
-  return fd.get() >= 0 && ::pread(fd.get(), &first, 1, 0) == 1 && first != 0;
+  return fd.Get() >= 0 && ::pread(fd.Get(), &first, 1, 0) == 1 && first != 0;
 }
 
 std::chrono::nanoseconds Age(const timespec& when) {

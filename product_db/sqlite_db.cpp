@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "product_db/engine_errors.h"
@@ -88,11 +89,8 @@ constexpr int kMaxValueBytes = 16 * 1024 * 1024;
 }  // namespace
 
 SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool immutable) {
-  static const bool heap_limited = [] {
-    sqlite3_hard_heap_limit64(kSqliteHeapLimit);
-    return true;
-  }();
-  (void)heap_limited;
+  static std::once_flag heap_limit_set;
+  std::call_once(heap_limit_set, [] { sqlite3_hard_heap_limit64(kSqliteHeapLimit); });
   // Each connection is used by one thread at a time (the window's, or the
   // background reader's own): SQLite need not lock on every call.
   flags |= SQLITE_OPEN_NOMUTEX;

@@ -12,6 +12,10 @@
 // them; the window never sees the backend's types.
 namespace toolkit {
 
+// Events are public members named as the platform names them (Click, Change,
+// KeyUp, Load, Unload), so that a handler reads as its design:
+// txtPartNbr.KeyUp.Bind(...).
+
 // The one key code the window looks at.
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kShiftMask = 1;
@@ -38,7 +42,7 @@ class Frame : public Control {};
 
 class CommandButton : public FocusableControl {
  public:
-  Event<> Click;
+  Event<> Click;  // NOLINT(readability-identifier-naming)
 };
 
 class OptionButton : public FocusableControl {
@@ -46,7 +50,7 @@ class OptionButton : public FocusableControl {
   // True when selected.
   virtual bool Value() const = 0;
   // Raised when the button becomes the selected one of its group.
-  Event<> Click;
+  Event<> Click;  // NOLINT(readability-identifier-naming)
 };
 
 class TextBox : public FocusableControl {
@@ -54,10 +58,10 @@ class TextBox : public FocusableControl {
   virtual std::string Text() const = 0;
   // Raises Change, also when called from code.
   virtual void SetText(const std::string& text) = 0;
-  Event<> Change;
+  Event<> Change;  // NOLINT(readability-identifier-naming)
   // Key released: key code (13 for Enter, 0 for any other key) by
   // reference, modifier mask.
-  Event<int&, int> KeyUp;
+  Event<int&, int> KeyUp;  // NOLINT(readability-identifier-naming)
 };
 
 // The texts of one results row: its own text and its two cells.
@@ -120,7 +124,7 @@ class ListView : public FocusableControl {
   // The list's one display option: a click selects the whole row.
   virtual void SetFullRowSelect(bool on) = 0;
   // Ctrl+C (the platform's copy key) pressed in the list.
-  Event<> CopyKey;
+  Event<> CopyKey;  // NOLINT(readability-identifier-naming)
 };
 
 // The window: its events and its controls by name.
@@ -134,9 +138,9 @@ class Form {
     return dynamic_cast<T&>(ControlNamed(name));
   }
 
-  Event<> Load;
+  Event<> Load;  // NOLINT(readability-identifier-naming)
   // Cancel flag by reference: left 0, the unload proceeds.
-  Event<int&> Unload;
+  Event<int&> Unload;  // NOLINT(readability-identifier-naming)
 };
 
 }  // namespace toolkit

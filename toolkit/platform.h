@@ -54,11 +54,14 @@ struct Platform {
 // Installs the platform objects; returns the ones installed before.
 Platform InstallPlatform(const Platform& platform);
 
-// The installed objects. Calling one before a backend installed it is a
-// programming error and raises kErrInternal.
+// The installed objects, named as the platform's globals are (in lower
+// case, beside their classes). Calling one before a backend installed it is
+// a programming error and raises kErrInternal.
+// NOLINTBEGIN(readability-identifier-naming)
 Clipboard& clipboard();
 Screen& screen();
 App& app();
+// NOLINTEND(readability-identifier-naming)
 
 // End: status 0 for a normal end (the Exit button).
 void End(int exit_status = 0);

@@ -8,7 +8,7 @@
 namespace {
 
 using product_db::FindText;
-constexpr auto npos = std::string_view::npos;
+constexpr auto kNpos = std::string_view::npos;
 
 TEST(FindText, FindsTheFirstPlaceAtOrAfterFrom) {
   const std::string text = "hex nut, brass nut, nutmeg";
@@ -18,9 +18,9 @@ TEST(FindText, FindsTheFirstPlaceAtOrAfterFrom) {
   EXPECT_EQ(FindText(text, "g"), 25U);
   EXPECT_EQ(FindText(text, ""), 0U);
   EXPECT_EQ(FindText(text, "", text.size()), text.size());
-  EXPECT_EQ(FindText(text, "bolt"), npos);
-  EXPECT_EQ(FindText(text, "nut", text.size() + 1), npos);
-  EXPECT_EQ(FindText("ab", "abc"), npos);
+  EXPECT_EQ(FindText(text, "bolt"), kNpos);
+  EXPECT_EQ(FindText(text, "nut", text.size() + 1), kNpos);
+  EXPECT_EQ(FindText("ab", "abc"), kNpos);
   const std::string zeros("a\0b\0nut", 7);
   EXPECT_EQ(FindText(zeros, std::string_view("\0nut", 4)), 3U);
 }
@@ -35,7 +35,7 @@ TEST(FindText, AgreesWithMemmemEverywhere) {
     const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
     const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
     const std::size_t expected =
-        hit == nullptr ? npos
+        hit == nullptr ? kNpos
                        : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     ASSERT_EQ(FindText(text, needle, from), expected)
         << text << " / " << needle << " from " << from;

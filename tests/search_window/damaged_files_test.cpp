@@ -59,7 +59,7 @@ Outcome RunWindow(const std::string& folder) {
 }
 
 std::string GoodFile() {
-  static const std::string bytes = [] {
+  static const std::string kBytes = [] {
     test_support::TempDir dir;
     std::vector<test_support::ProductRow> rows;
     demo_catalog::Generator generator(17);
@@ -70,7 +70,7 @@ std::string GoodFile() {
     test_support::WriteProductsFile(dir.File("Products.mdb"), rows);
     return ReadBytes(dir.File("Products.mdb"));
   }();
-  return bytes;
+  return kBytes;
 }
 
 std::string Sqlite(const std::string& sql) {

@@ -32,10 +32,10 @@ class WindowSearch : public testing::Test {
                                         {"E-1", "6.00", ""},
                                     });
     ASSERT_TRUE(harness.Load());
-    boxes().clear();
+    Boxes().clear();
   }
 
-  std::vector<toolkit::MessageBoxRequest>& boxes() { return harness.boxes.shown; }
+  std::vector<toolkit::MessageBoxRequest>& Boxes() { return harness.boxes.shown; }
   QLineEdit* PartBox() { return harness.Find<QLineEdit>("txtPartNbr"); }
   QLineEdit* DescBox() { return harness.Find<QLineEdit>("txtDesc"); }
   QTableView* List() { return harness.Find<QTableView>("ListView1"); }
@@ -87,7 +87,7 @@ class WindowSearch : public testing::Test {
 
 TEST_F(WindowSearch, PartNumberPrefixListsRowsInOrderWithTheirTexts) {
   TypeAndEnter(PartBox(), "ab12");
-  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(ListedRows(), (Rows{{"    AB12", "1.00", "  Brass valve"},
                                 {"    AB12 9", "4.00", "  Brass valves"},
                                 {"    ab12-x", "3.00", "  VALVE, BRASS"}}));
@@ -113,7 +113,7 @@ TEST_F(WindowSearch, PrefixSearchCases) {
     TypeAndEnter(PartBox(), QString::fromUtf8(c.typed));
     EXPECT_EQ(ListedPartNumbers(), c.parts) << c.typed;
   }
-  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(WindowSearch, DescriptionWordsInAnyOrderAndEveryBlankASeparator) {
@@ -130,7 +130,7 @@ TEST_F(WindowSearch, DescriptionWordsInAnyOrderAndEveryBlankASeparator) {
   QTest::mouseClick(harness.Find("btnClear"), Qt::LeftButton);
   TypeAndEnter(DescBox(), QString::fromUtf8("ÉCROU"));
   EXPECT_EQ(ListedPartNumbers(), std::vector<std::string>{"O'Brien 1"});
-  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(WindowSearch, ADescriptionOfFiveThousandWordsIsSearched) {
@@ -140,29 +140,29 @@ TEST_F(WindowSearch, ADescriptionOfFiveThousandWordsIsSearched) {
   DescBox()->setText(words);
   QTest::keyClick(DescBox(), Qt::Key_Return);
   EXPECT_EQ(ListedPartNumbers(), (std::vector<std::string>{"AB12", "AB12 9", "ab12-x"}));
-  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(WindowSearch, NoMatchTellsTheUserAndFocusesTheModesOption) {
   TypeAndEnter(PartBox(), "ZZ9");
-  ASSERT_EQ(boxes().size(), 1U);
-  EXPECT_EQ(boxes()[0].prompt, "No matches found for part number : ZZ9");
-  EXPECT_EQ(boxes()[0].title, "Part Number Search");
-  EXPECT_EQ(boxes()[0].buttons, toolkit::kMsgBoxOkOnly);
+  ASSERT_EQ(Boxes().size(), 1U);
+  EXPECT_EQ(Boxes()[0].prompt, "No matches found for part number : ZZ9");
+  EXPECT_EQ(Boxes()[0].title, "Part Number Search");
+  EXPECT_EQ(Boxes()[0].buttons, toolkit::kMsgBoxOkOnly);
   EXPECT_TRUE(ListedRows().empty());
   EXPECT_FALSE(Enabled("btnCopy"));
   EXPECT_EQ(harness.FocusedName(), "optPart");
 
-  boxes().clear();
+  Boxes().clear();
   DescriptionMode();
   harness.boxes.on_show = [&](const toolkit::MessageBoxRequest&) {
     EXPECT_EQ(harness.platform.MousePointer(), toolkit::kPointerDefault)
         << "no hourglass while a message is shown";
   };
   TypeAndEnter(DescBox(), "brass  zinc ");
-  ASSERT_EQ(boxes().size(), 1U);
-  EXPECT_EQ(boxes()[0].prompt, "No matches for : brass  zinc ");
-  EXPECT_EQ(boxes()[0].title, "Part Description Search");
+  ASSERT_EQ(Boxes().size(), 1U);
+  EXPECT_EQ(Boxes()[0].prompt, "No matches for : brass  zinc ");
+  EXPECT_EQ(Boxes()[0].title, "Part Description Search");
   EXPECT_EQ(harness.FocusedName(), "optDesc");
 }
 
@@ -183,7 +183,7 @@ TEST_F(WindowSearch, BothBoxesEmptySearchDoesNothingButEmptyTheList) {
   EXPECT_TRUE(Enabled("btnSearch")) << "erasing the text leaves Search enabled";
   QTest::mouseClick(harness.Find("btnSearch"), Qt::LeftButton);
   EXPECT_TRUE(ListedRows().empty());
-  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(Enabled("btnCopy")) << "Copy stays as it was";
   EXPECT_EQ(harness.platform.MousePointer(), toolkit::kPointerDefault);
 }
@@ -199,11 +199,11 @@ TEST_F(WindowSearch, APatternTheEngineRefusesIsReportedAndTheWindowGoesOn) {
   ASSERT_TRUE(Enabled("btnCopy"));
   PartBox()->clear();
   TypeAndEnter(PartBox(), "a[bc");
-  ASSERT_EQ(boxes().size(), 1U);
-  EXPECT_TRUE(boxes()[0].prompt.starts_with("3075\r\n\r\n")) << boxes()[0].prompt;
-  EXPECT_NE(boxes()[0].prompt.find("a[bc*"), std::string::npos);
-  EXPECT_EQ(boxes()[0].buttons, toolkit::kMsgBoxCritical);
-  EXPECT_EQ(boxes()[0].title, "Part Number Search");
+  ASSERT_EQ(Boxes().size(), 1U);
+  EXPECT_TRUE(Boxes()[0].prompt.starts_with("3075\r\n\r\n")) << Boxes()[0].prompt;
+  EXPECT_NE(Boxes()[0].prompt.find("a[bc*"), std::string::npos);
+  EXPECT_EQ(Boxes()[0].buttons, toolkit::kMsgBoxCritical);
+  EXPECT_EQ(Boxes()[0].title, "Part Number Search");
   EXPECT_FALSE(harness.platform.Ended());
   EXPECT_EQ(harness.platform.MousePointer(), toolkit::kPointerDefault);
   EXPECT_TRUE(ListedRows().empty());
@@ -218,12 +218,12 @@ TEST_F(WindowSearch, APatternTheEngineRefusesIsReportedAndTheWindowGoesOn) {
 TEST_F(WindowSearch, HostileTextIsOnlyEverAPattern) {
   for (const char* typed : {"'; DROP TABLE Product; --", "x' OR '1'='1", "%", "_", "\\"}) {
     for (const bool description : {false, true}) {
-      boxes().clear();
+      Boxes().clear();
       QTest::mouseClick(harness.Find("btnClear"), Qt::LeftButton);
       description ? DescriptionMode() : PartMode();
       TypeAndEnter(description ? DescBox() : PartBox(), typed);
-      ASSERT_EQ(boxes().size(), 1U) << typed;
-      EXPECT_TRUE(boxes()[0].prompt.starts_with("No match")) << typed;
+      ASSERT_EQ(Boxes().size(), 1U) << typed;
+      EXPECT_TRUE(Boxes()[0].prompt.starts_with("No match")) << typed;
     }
   }
   EXPECT_EQ(test_support::QueryText(dir.File("Products.mdb"), "SELECT count(*) FROM Product"), "8");
@@ -237,7 +237,7 @@ TEST_F(WindowSearch, EmptyFieldsShowAsEmptyText) {
 
 TEST_F(WindowSearch, EnterSearchesWithAnyModifierButOnlyOnceTextWasTyped) {
   QTest::keyClick(PartBox(), Qt::Key_Return);  // nothing typed: Search is greyed
-  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_FALSE(harness.platform.Ended());
   QTest::keyClicks(PartBox(), "AB12");
   QTest::keyClick(PartBox(), Qt::Key_A, Qt::ControlModifier);  // other keys never search
