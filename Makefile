@@ -71,7 +71,8 @@ fuzz:
 # Speed, measured: searches, list and Copy on a generated 1,000,000-part
 # catalog, side by side with ripgrep, SQLite LIKE and FTS5 (BENCH_ARGS="--rows 5000000").
 bench: build
-	$(BUILD_DIR)/corvanta-bench --data $(BUILD_DIR)/bench-data $(BENCH_ARGS)
+	$(BUILD_DIR)/corvanta-bench --data $(BUILD_DIR)/bench-data --json $(BUILD_DIR)/bench.json \
+	  --program $(BUILD_DIR)/corvanta-search --launch-script bench/first_answer.sh $(BENCH_ARGS)
 
 # The Debian package: build/corvanta-search_<version>_<arch>.deb.
 package: build

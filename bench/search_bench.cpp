@@ -43,6 +43,9 @@ namespace {
 struct Options {
   std::uint64_t rows = 1'000'000;
   std::string data = "build/bench-data";
+  std::string json = "build/bench.json";
+  std::string program;        // the real corvanta-search, for launch to first answer
+  std::string launch_script;  // bench/first_answer.sh, which starts it
   int repeats = 9;
   std::string memory_probe;
 };
@@ -69,6 +72,21 @@ std::string EnsureCatalog(const Options& o, std::string* csv_path) {
       demo_catalog::WriteCsv(out, o.rows);
     }
     Import(*csv_path, db);
+  }
+  return folder.string();
+}
+
+std::string EnsureOneRow(const Options& o) {
+  const fs::path folder = fs::path(o.data) / "one-row";
+  fs::create_directories(folder);
+  if (!fs::exists(folder / "Products.mdb")) {
+    price_list::ProductWriter writer((folder / "Products.mdb").string());
+    price_list::SourceRow row;
+    row.part_number = "AB12-1";
+    row.list_price = "1.00";
+    row.description = "Brass valve";
+    writer.Add(row);
+    writer.Commit();
   }
   return folder.string();
 }
@@ -214,6 +232,64 @@ class FirstRows : public toolkit::ListRowSource {
 
 int g_failures = 0;
 
+// Every pair of figures compared, for build/bench.json.
+struct Comparison {
+  std::string scenario;
+  double ours_ms;
+  std::string reference;
+  double reference_ms;
+};
+std::vector<Comparison> g_comparisons;
+
+void Compared(const std::string& scenario, double ours_ms, const std::string& reference,
+              double reference_ms) {
+  g_comparisons.push_back({scenario, ours_ms, reference, reference_ms});
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void WriteJson(const std::string& path) {
+  std::ofstream out(path);
+  out << "[\n";
+  for (std::size_t i = 0; i < g_comparisons.size(); ++i) {
+    const Comparison& c = g_comparisons[i];
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "\"ours_ms\": %.3f, \"reference_ms\": %.3f, \"ratio\": %.4f",
+                  c.ours_ms, c.reference_ms, c.ours_ms / c.reference_ms);
+    out << "  {\"scenario\": " << JsonText(c.scenario) << ", " << figures
+        << ", \"reference\": " << JsonText(c.reference) << "}"
+        << (i + 1 < g_comparisons.size() ? ",\n" : "\n");
+  }
+  out << "]\n";
+}
+
+// SQLite reading every value of the table once: the floor for reading it
+// into memory, and the yardstick of the first search.
+void SqliteFullRead(const std::string& db_path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM Product", -1, &stmt, nullptr);
+  const int columns = sqlite3_column_count(stmt);
+  std::size_t bytes = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) {
+      sqlite3_column_text(stmt, c);
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (bytes == 0) std::fprintf(stderr, "the table is empty\n");
+}
+
 void Line(const std::string& what, double ms, const std::string& verdict = "") {
   std::printf("  %-64s %10.2f ms  %s\n", what.c_str(), ms, verdict.c_str());
 }
@@ -253,10 +329,17 @@ int main(int argc, char* argv[]) {
       o.data = value();
     } else if (arg == "--repeats") {
       o.repeats = std::stoi(value());
+    } else if (arg == "--json") {
+      o.json = value();
+    } else if (arg == "--program") {
+      o.program = value();
+    } else if (arg == "--launch-script") {
+      o.launch_script = value();
     } else if (arg == "--memory-probe") {
       o.memory_probe = value();
     } else {
-      std::cerr << "usage: corvanta-bench [--rows N] [--data DIR] [--repeats R]\n";
+      std::cerr << "usage: corvanta-bench [--rows N] [--data DIR] [--repeats R] [--json PATH] "
+                   "[--program CORVANTA_SEARCH --launch-script FIRST_ANSWER_SH]\n";
       return 2;
     }
   }
@@ -294,21 +377,50 @@ int main(int argc, char* argv[]) {
   Line("window shown, empty price list", start_empty);
   Line("window shown, " + std::to_string(o.rows) + " rows", start_full,
        Check(start_full <= 1.2 * start_empty, "<= 1.2 x empty"));
+  Compared("start-up, window shown, full price list", start_full,
+           "start-up, window shown, empty price list", start_empty);
 
   // The engine's searches, against the plain scan and the other tools.
   std::printf("\nSearches (rows ready, in part-number order)\n");
   const Table table = LoadTable(db_path);
-  // The very first search right after opening waits for the table to be read
-  // into memory; later ones do not.
-  const double first_search = MedianMs(3, [&] {
-    auto fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
-    Ours(*fresh, search_window::PartNumberStatement("x"));
-  });
-  auto db = product_db::DBEngine().OpenDatabase(db_path, 4);
-  Ours(*db, search_window::PartNumberStatement("x"));  // waits for the background read
   const std::string two_words = search_window::DescriptionStatement("brass valve");
   const std::string common = search_window::DescriptionStatement("nut");
   const std::string prefix = search_window::PartNumberStatement("ab12");
+
+  // Right after opening, before the table is in memory: the search is
+  // answered from the file. From the open to the rows.
+  const double full_read = MedianMs(3, [&] { SqliteFullRead(db_path); });
+  Line("SQLite full read: every value of the table once", full_read);
+  const auto first_search = [&](const std::string& sql, const std::string& what,
+                                const std::vector<std::string>& reference) {
+    std::vector<std::string> rows;
+    const double ms = MedianMs(5, [&] {
+      auto fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
+      rows = Ours(*fresh, sql);
+      fresh->Close();
+    });
+    Same("check: first search right after opening, " + what, rows, reference);
+    Line("first search right after opening, " + what, ms,
+         Check(ms <= 0.5 * full_read, "<= 0.5 x SQLite full read"));
+    Compared("first search right after opening, " + what, ms, "SQLite full read", full_read);
+  };
+  first_search(two_words, "two words (brass valve)", PlainScan(table, {"brass", "valve"}));
+  {
+    auto reference = product_db::DBEngine().OpenDatabase(db_path, 4);
+    reference->WaitForIndex();
+    first_search(prefix, "part-number prefix ab12", Ours(*reference, prefix));
+  }
+  const double read_into_memory = MedianMs(3, [&] {
+    auto fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
+    fresh->WaitForIndex();
+    fresh->Close();
+  });
+  Line("reading the table into memory (the background work)", read_into_memory,
+       Check(read_into_memory <= 1.5 * full_read, "<= 1.5 x SQLite full read"));
+  Compared("reading the table into memory", read_into_memory, "SQLite full read", full_read);
+
+  auto db = product_db::DBEngine().OpenDatabase(db_path, 4);
+  db->WaitForIndex();
 
   Same("check: brass valve", Ours(*db, two_words), PlainScan(table, {"brass", "valve"}));
   Same("check: nut", Ours(*db, common), PlainScan(table, {"nut"}));
@@ -354,7 +466,6 @@ int main(int argc, char* argv[]) {
     sqlite3_finalize(stmt);
     std::sort(places.begin(), places.end());
   });
-  Line("a search right after opening (waits for the table read into memory)", first_search);
   Line("two words (brass valve): plain in-memory scan", scan_two);
   Line("two words: SQLite FTS5 trigram + sort", fts_two);
   Line("two words: rg -i -F brass CSV | rg -i -F valve | sort", rg_two);
@@ -362,6 +473,8 @@ int main(int argc, char* argv[]) {
   Line("two words: ours", ours_two,
        Check(ours_two <= 2 * scan_two && ours_two * 2 <= rg_two,
              "<= 2 x plain scan, >= 2 x faster than rg"));
+  Compared("two words (brass valve)", ours_two, "plain in-memory scan", scan_two);
+  Compared("two words (brass valve)", ours_two, "rg -i -F brass | rg -i -F valve | sort", rg_two);
 
   const double ours_prefix = MedianMs(r, [&] { Ours(*db, prefix); });
   const double like_prefix = MedianMs(3, [&] {
@@ -370,6 +483,7 @@ int main(int argc, char* argv[]) {
   Line("part-number prefix ab12: SQLite LIKE", like_prefix);
   Line("part-number prefix ab12 (" + std::to_string(Ours(*db, prefix).size()) + " rows): ours",
        ours_prefix, Check(ours_prefix <= 2.0, "<= 2 ms"));
+  Compared("part-number prefix ab12", ours_prefix, "SQLite LIKE", like_prefix);
 
   // The common word, the whole result in the real window's list.
   std::printf("\nThe window (offscreen Qt)\n");
@@ -386,6 +500,9 @@ int main(int argc, char* argv[]) {
                                    "<= 100 ms, >= 2 x faster than rg")
                            : Check(window_common * 2 <= rg_common,
                                    ">= 2 x faster than rg (100 ms: the 1M target)"));
+
+  Compared("common word (nut), Search to list painted", window_common, "rg -i -F nut | sort",
+           rg_common);
 
   auto rs = db->OpenRecordset(search_window::PartNumberStatement(""));
   auto all_rows = std::make_shared<search_window::ResultRows>(rs->Snapshot());
@@ -411,6 +528,25 @@ int main(int argc, char* argv[]) {
   const double copy_ms = MedianMs(r, [&] { copy.Click.Raise(); });
   Line("Copy of 100,000 selected rows", copy_ms, Check(copy_ms <= 100, "<= 100 ms"));
 
+  // Launch to first answer: the real program on an X server, a part number
+  // typed at once, Enter; until its rows are on the clipboard (Ctrl+A Ctrl+C
+  // queued behind the Enter), against the same with a one-row list.
+  if (!o.program.empty() && !o.launch_script.empty()) {
+    std::printf("\nThe real program (Xvfb)\n");
+    const std::string one_row = EnsureOneRow(o);
+    const auto launch = [&](const std::string& where) {
+      return std::atof(
+          bench::Shell("'" + o.launch_script + "' '" + o.program + "' '" + where + "' ab12")
+              .c_str());
+    };
+    const double small = launch(one_row);
+    const double large = launch(folder);
+    Line("launch to first answer, one-row list", small);
+    Line("launch to first answer, " + std::to_string(o.rows) + " rows", large,
+         Check(large > 0 && small > 0 && large <= 1.5 * small, "<= 1.5 x one-row list"));
+    Compared("launch to first answer", large, "launch to first answer, one-row list", small);
+  }
+
   std::printf("\nMemory\n");
   const std::string probe = bench::Shell("'" + fs::read_symlink("/proc/self/exe").string() +
                                          "' --memory-probe '" + folder + "'");
@@ -422,6 +558,8 @@ int main(int argc, char* argv[]) {
 
   sqlite3_close(raw);
   sqlite3_close(fts_db);
+  WriteJson(o.json);
+  std::printf("\nfigures written to %s\n", o.json.c_str());
   std::printf("\n%s\n", g_failures == 0
                             ? "every target met"
                             : (std::to_string(g_failures) + " target(s) missed").c_str());

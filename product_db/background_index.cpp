@@ -10,9 +10,13 @@
 namespace product_db {
 
 namespace {
-constexpr auto kStartAfter = std::chrono::milliseconds(150);
+std::atomic<std::chrono::milliseconds::rep> g_start_after_ms{150};
 constexpr int kNiceness = 10;
 }  // namespace
+
+void BackgroundIndex::SetStartDelay(std::chrono::milliseconds delay) {
+  g_start_after_ms.store(delay.count());
+}
 
 void BackgroundIndex::Shared::Go() {
   {
@@ -26,7 +30,8 @@ BackgroundIndex::BackgroundIndex(const std::string& path, const FileVersion& ver
   pending_ = std::async(std::launch::async, [path, version, shared = shared_] {
     {
       std::unique_lock<std::mutex> lock(shared->mutex);
-      shared->wake.wait_for(lock, kStartAfter, [&] { return shared->go; });
+      shared->wake.wait_for(lock, std::chrono::milliseconds(g_start_after_ms.load()),
+                            [&] { return shared->go; });
     }
     if (shared->cancel.load()) return std::shared_ptr<const ProductIndex>();
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
@@ -56,6 +61,20 @@ BackgroundIndex::~BackgroundIndex() {
   shared_->cancel.store(true);
   shared_->Go();
   if (pending_.valid()) pending_.wait();
+}
+
+void BackgroundIndex::Wait() {
+  if (!pending_.valid()) return;
+  shared_->Go();
+  ready_ = pending_.get();
+}
+
+std::shared_ptr<const ProductIndex> BackgroundIndex::Ready() {
+  if (pending_.valid() &&
+      pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    ready_ = pending_.get();
+  }
+  return ready_;
 }
 
 std::shared_ptr<const ProductIndex> BackgroundIndex::For(const SqliteDatabase& db,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -22,11 +23,21 @@ namespace product_db {
 // cancels a build under way and waits for its thread.
 class BackgroundIndex {
  public:
+  // How long after a version is opened its background read starts (unless
+  // a search needs the index sooner): 150 ms. Tests and the benchmark set it
+  // to see the searches answered before the index is ready.
+  static void SetStartDelay(std::chrono::milliseconds delay);
+
   BackgroundIndex(const std::string& path, const FileVersion& version);
   BackgroundIndex(const BackgroundIndex&) = delete;
   BackgroundIndex& operator=(const BackgroundIndex&) = delete;
   ~BackgroundIndex();
 
+  // The index of this version if the background build has made it, without
+  // waiting; nullptr while it is still being made (or gave none).
+  std::shared_ptr<const ProductIndex> Ready();
+  // Waits for the background build (started at once if it was waiting).
+  void Wait();
   // The index of this version, read through `db` (a connection to it) when
   // the background build gave none.
   std::shared_ptr<const ProductIndex> For(const SqliteDatabase& db, const std::string& table);

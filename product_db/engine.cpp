@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "product_db/background_index.h"
+#include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
 #include "product_db/file_version.h"
 #include "product_db/like_pattern.h"
@@ -245,10 +246,22 @@ std::unique_ptr<Recordset> Database::Read(const SelectStatement& statement) {
   const std::string table = db_.ResolveTable(statement.table);
   auto impl = std::make_unique<Recordset::Impl>();
 
-  // The window's searches: table Product in part-number order, from memory.
+  // The window's searches: table Product in part-number order, from memory;
+  // before the memory holds it, from the file.
   if (statement.order_by && EqualsIgnoringAsciiCase(*statement.order_by, kPartNumber.name) &&
       EqualsIgnoringAsciiCase(table, kProductTable)) {
-    if (std::shared_ptr<const ProductIndex> index = index_->For(db_, table)) {
+    std::shared_ptr<const ProductIndex> index = index_->Ready();
+    if (!index) {
+      std::vector<std::string> columns;
+      {
+        const SqliteStatement names = db_.Prepare("SELECT * FROM " + Quoted(table, '"'));
+        for (int c = 0; c < names.ColumnCount(); ++c) columns.push_back(names.ColumnName(c));
+      }
+      impl->rows = SearchFile(db_, table, columns, Compile(statement, columns));
+      if (impl->rows) return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
+      index = index_->For(db_, table);
+    }
+    if (index) {
       impl->rows =
           std::make_shared<IndexedRows>(index, index->Search(Compile(statement, index->Columns())));
       return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
@@ -274,6 +287,10 @@ std::unique_ptr<Recordset> Database::Read(const SelectStatement& statement) {
   // A whole table that looks empty: make sure it is not a damaged one.
   if (statement.conditions.empty() && impl->rows->Count() == 0) db_.QuickCheck();
   return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
+}
+
+void Database::WaitForIndex() {
+  if (index_) index_->Wait();
 }
 
 void Database::Close() {

@@ -62,6 +62,9 @@ class Database {
   std::unique_ptr<Recordset> OpenRecordset(std::string_view sql, int type = kDbOpenSnapshot);
   void Close();
   bool IsOpen() const { return !closed_; }
+  // Waits until the table is in memory (the searches after it never read
+  // the file but to check it): for tests and the benchmark.
+  void WaitForIndex();
   const std::string& Path() const { return path_; }
 
  private:

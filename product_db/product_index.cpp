@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
@@ -54,9 +55,17 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
 
 std::shared_ptr<ProductIndex> ProductIndex::Read(const SqliteDatabase& db, const std::string& table,
                                                  const std::atomic<bool>* cancel, ReadTable& read) {
-  SqliteStatement select = db.Prepare("SELECT * FROM " + Quoted(table, '"'));
   std::shared_ptr<ProductIndex> index(new ProductIndex());
-  for (int c = 0; c < select.ColumnCount(); ++c) index->columns_.push_back(select.ColumnName(c));
+  {
+    const SqliteStatement names = db.Prepare("SELECT * FROM " + Quoted(table, '"'));
+    for (int c = 0; c < names.ColumnCount(); ++c) index->columns_.push_back(names.ColumnName(c));
+  }
+  // The table's order is the rowid's, where the table has one: the order in
+  // which a search answered before the index was ready puts equal part
+  // numbers too.
+  SqliteStatement select =
+      db.Prepare("SELECT * FROM " + Quoted(table, '"') +
+                 (IsRowidTable(db, table, index->columns_) ? " ORDER BY rowid" : ""));
   const std::optional<std::size_t> part = FindColumn(index->columns_, kPartNumber.name);
   if (!part) return nullptr;
   index->part_column_ = *part;

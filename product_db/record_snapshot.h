@@ -46,6 +46,16 @@ class CellStore {
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
     nulls_.push_back(!value.has_value());
   }
+  // Another store's cells after these.
+  void Append(CellStore&& other) {
+    const std::size_t base = text_.size();
+    if (base + other.text_.size() > UINT32_MAX) throw std::length_error("more than 4 GiB of text");
+    text_ += other.text_;
+    ends_.reserve(ends_.size() + other.ends_.size());
+    for (const std::uint32_t end : other.ends_) ends_.push_back(static_cast<std::uint32_t>(base + end));
+    nulls_.insert(nulls_.end(), other.nulls_.begin(), other.nulls_.end());
+    other = CellStore();
+  }
   std::size_t Size() const { return ends_.size(); }
   std::optional<std::string_view> Get(std::size_t i) const {
     if (nulls_[i]) return std::nullopt;

@@ -155,6 +155,43 @@ void SqliteDatabase::QuickCheck() const {
     throw EngineError(kErrCorrupt, path_);
 }
 
+namespace {
+struct RowTestCall {
+  SqliteDatabase::RowTest test;
+  int arguments;
+};
+
+void CallRowTest(sqlite3_context* context, int count, sqlite3_value** values) {
+  auto* call = static_cast<RowTestCall*>(sqlite3_user_data(context));
+  constexpr int kMaxArguments = 8;
+  std::optional<std::string_view> given[kMaxArguments];
+  for (int i = 0; i < count && i < kMaxArguments; ++i) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+    if (text != nullptr) {
+      given[i] = std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(values[i])));
+    } else if (sqlite3_value_type(values[i]) != SQLITE_NULL) {
+      given[i] = std::string_view();  // an empty blob
+    }
+  }
+  try {
+    sqlite3_result_int(context, call->test(given) ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  } catch (const std::exception& error) {
+    sqlite3_result_error(context, error.what(), -1);
+  }
+}
+}  // namespace
+
+void SqliteDatabase::DefineRowTest(const std::string& name, int arguments, RowTest test) const {
+  if (arguments > 8) throw EngineError(kErrInvalidArgument);
+  auto* call = new RowTestCall{std::move(test), arguments};
+  const int rc = sqlite3_create_function_v2(
+      db_, name.c_str(), arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY | SQLITE_DETERMINISTIC, call,
+      CallRowTest, nullptr, nullptr, [](void* p) { delete static_cast<RowTestCall*>(p); });
+  if (rc != SQLITE_OK) Fail(rc);
+}
+
 std::string SqliteDatabase::ResolveTable(const std::string& table) const {
   SqliteStatement lookup = Prepare(
       "SELECT name, type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' FROM sqlite_schema "
@@ -213,6 +250,11 @@ SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 void SqliteStatement::BindText(int index, std::string_view text) {
   const int rc =
       sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK) db_->Fail(rc);
+}
+
+void SqliteStatement::BindInt(int index, long long value) {
+  const int rc = sqlite3_bind_int64(stmt_, index, value);
   if (rc != SQLITE_OK) db_->Fail(rc);
 }
 

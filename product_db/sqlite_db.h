@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ class SqliteDatabase {
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& Path() const { return path_; }
 
+  // A function statements on this connection may call by `name` with
+  // `arguments` values: true or false for the values it is given (nullopt for
+  // NULL). It may be called only from statements the program itself writes.
+  using RowTest = std::function<bool(const std::optional<std::string_view>* values)>;
+  void DefineRowTest(const std::string& name, int arguments, RowTest test) const;
+
   // The name of table `table` as the file spells it, looked up ignoring case;
   // the engine's "cannot find the input table" when there is none. Only a
   // table of its own is read: a view or a virtual table of that name (which
@@ -83,6 +90,7 @@ class SqliteStatement {
 
   void BindText(int index, std::string_view text);
   void BindNull(int index);
+  void BindInt(int index, long long value);
   // Ready to run again with new bindings.
   void Reset();
   // True when a row is ready; false when the statement is done.

@@ -87,6 +87,18 @@ char32_t FoldCodePoint(char32_t code_point) {
   return FoldByRuns(code_point);
 }
 
+std::vector<char32_t> CaseVariants(char32_t folded) {
+  std::vector<char32_t> variants{folded};
+  if (folded >= U'a' && folded <= U'z') variants.push_back(folded - 32);
+  for (const FoldRun& run : kFoldRuns) {
+    const std::int64_t from = static_cast<std::int64_t>(folded) - run.delta;
+    if (from < run.first || from > run.last || (from - run.first) % run.stride != 0) continue;
+    variants.push_back(static_cast<char32_t>(from));
+  }
+  std::sort(variants.begin(), variants.end());
+  return variants;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Case folding for the dialect's comparisons: upper and lower case meet,
 // accents stay. "ÉCROU" and "écrou" fold to the same text; "ecrou" does not.
@@ -26,6 +27,10 @@ std::size_t CountCharacters(std::string_view text);
 
 // The case-folded form of one character (a one-to-one, idempotent mapping).
 char32_t FoldCodePoint(char32_t code_point);
+
+// Every character that folds to `folded` (itself included), in code-point
+// order: 'k' -> K, k and the Kelvin sign.
+std::vector<char32_t> CaseVariants(char32_t folded);
 
 // The case-folded text. Byte order of folded texts is the order of their
 // folded characters, so folded texts sort with a plain byte comparison.

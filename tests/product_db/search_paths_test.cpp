@@ -6,6 +6,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "product_db/background_index.h"
 #include "product_db/engine.h"
 #include "product_db/like_pattern.h"
 #include "product_db/text_fold.h"
@@ -34,6 +35,10 @@ std::vector<ProductRow> Catalog() {
   rows.push_back({"ÉCROU-1", "4.00", "Écrou\nhexagonal bras"});
   rows.push_back({"écrou-2", "5.00", "sbrass"});
   rows.push_back({"ecrou-3", "6.00", "ecrou"});
+  // Case variants beyond A-Z: the Kelvin sign and the long s fold to k and s.
+  rows.push_back({"\u212A-7", "7.00", "Kelvin"});
+  rows.push_back({"\u017Fab-8", "8.00", "long s"});
+  rows.push_back({"AB12", "9.00", "Brass valve, the same part again"});
   return rows;
 }
 
@@ -83,43 +88,64 @@ std::vector<std::string> Found(product_db::Database& db, const std::string& fiel
   return out;
 }
 
-TEST(SearchPaths, InMemorySearchAgreesWithThePlainReadingOfTheRules) {
+// A price list made by another tool (nothing stops a row without a part
+// number), with or without an index on the part number: the searches answered
+// from the file before the index is ready read it through that index, or scan
+// it.
+std::string PriceList(const test_support::TempDir& dir, const std::vector<ProductRow>& rows,
+                      bool part_index) {
+  const std::string path = dir.File(part_index ? "indexed.mdb" : "plain.mdb");
+  EXPECT_EQ(test_support::RunSql(path,
+                                 "CREATE TABLE Product (PartNumber TEXT, D2IReference TEXT, "
+                                 "ListPrice TEXT, PartDescription TEXT)" +
+                                     std::string(part_index
+                                                     ? "; CREATE INDEX PartIndex ON Product "
+                                                       "(PartNumber)"
+                                                     : "")),
+            "");
+  test_support::InsertRows(path, rows);
+  return path;
+}
+
+const std::vector<std::vector<std::string>> kPartPatterns = {
+    {"ab12*"}, {"AB*"}, {"*"},   {"É*"}, {"e*"},     {"?b1*"}, {"[a-c]#*"},
+    {"*-x*"},  {"zz*"}, {"k-*"}, {"s*"}, {"[!a-z]*"}, {"ab12"}, {"AB12*", "*1*"}};
+const std::vector<std::vector<std::string>> kWordPatterns = {
+    {"*brass*", "*valve*"}, {"*valve*", "*brass*"}, {"*brass*", "**", "*valve*"},
+    {"**"},                 {"*écrou*"},            {"*ÉCROU*"},
+    {"*bras*"},             {"*s h*"},              {"*m#*"},
+    {"*[!a-z]*"},           {"*nut*"},              {"*\nhex*"},
+    {"*brass"},             {"brass*"},             {"*ras*", "*s*"},
+    {"*zzz*"}};
+
+void ExpectTheRulesAnswers(product_db::Database& db, const std::vector<ProductRow>& rows,
+                           const std::string& what) {
+  for (const auto& patterns : kPartPatterns) {
+    EXPECT_EQ(Found(db, "PartNumber", patterns), Expected(rows, "PartNumber", patterns))
+        << what << ": " << patterns[0];
+  }
+  for (const auto& patterns : kWordPatterns) {
+    EXPECT_EQ(Found(db, "PartDescription", patterns), Expected(rows, "PartDescription", patterns))
+        << what << ": " << patterns[0];
+  }
+}
+
+TEST(SearchPaths, EverySearchAgreesWithThePlainReadingOfTheRules) {
   test_support::TempDir dir;
   const std::vector<ProductRow> rows = Catalog();
-  // A file made by another tool: nothing stops a row without a part number.
-  ASSERT_EQ(test_support::RunSql(dir.File("Products.mdb"),
-                                 "CREATE TABLE Product (PartNumber TEXT, D2IReference TEXT, "
-                                 "ListPrice TEXT, PartDescription TEXT)"),
-            "");
-  test_support::InsertRows(dir.File("Products.mdb"), rows);
-  auto db = product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
-
-  const std::vector<std::vector<std::string>> part_patterns = {
-      {"ab12*"},   {"AB*"},  {"*"},   {"É*"}, {"e*"},     {"?b1*"},
-      {"[a-c]#*"}, {"*-x*"}, {"zz*"}, {"*"},  {"[!a-z]*"}};
-  for (const auto& patterns : part_patterns) {
-    EXPECT_EQ(Found(*db, "PartNumber", patterns), Expected(rows, "PartNumber", patterns))
-        << patterns[0];
-  }
-  const std::vector<std::vector<std::string>> word_patterns = {{"*brass*", "*valve*"},
-                                                               {"*valve*", "*brass*"},
-                                                               {"*brass*", "**", "*valve*"},
-                                                               {"**"},
-                                                               {"*écrou*"},
-                                                               {"*ÉCROU*"},
-                                                               {"*bras*"},
-                                                               {"*s h*"},
-                                                               {"*m#*"},
-                                                               {"*[!a-z]*"},
-                                                               {"*nut*"},
-                                                               {"*\nhex*"},
-                                                               {"*brass"},
-                                                               {"brass*"},
-                                                               {"*ras*", "*s*"},
-                                                               {"*zzz*"}};
-  for (const auto& patterns : word_patterns) {
-    EXPECT_EQ(Found(*db, "PartDescription", patterns), Expected(rows, "PartDescription", patterns))
-        << patterns[0];
+  for (const bool part_index : {false, true}) {
+    const std::string path = PriceList(dir, rows, part_index);
+    const std::string file = part_index ? "with a part-number index" : "without indexes";
+    // Answered from the file: the index is not made meanwhile.
+    product_db::BackgroundIndex::SetStartDelay(std::chrono::hours(1));
+    auto early = product_db::DBEngine().OpenDatabase(path, 4);
+    ExpectTheRulesAnswers(*early, rows, "before the index is ready, " + file);
+    early->Close();
+    product_db::BackgroundIndex::SetStartDelay(std::chrono::milliseconds(150));
+    // Answered from memory.
+    auto db = product_db::DBEngine().OpenDatabase(path, 4);
+    db->WaitForIndex();
+    ExpectTheRulesAnswers(*db, rows, "from memory, " + file);
   }
 }
 

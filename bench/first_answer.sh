@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Launch to first answer, as a clerk meets it: the real program started on an
+# X server of its own (with a window manager), a part number typed as soon as
+# the window is there, Enter, then Ctrl+A and Ctrl+C queued behind it; the
+# time from the launch until the rows are on the clipboard. Prints the median
+# of three runs in milliseconds.
+#   first_answer.sh CORVANTA_SEARCH FOLDER_WITH_PRODUCTS_MDB PART_NUMBER
+set -euo pipefail
+program=$1
+folder=$2
+part=$3
+work=$(mktemp -d)
+cleanup() {
+  [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 10 display_number <&"$fd"
+export DISPLAY=":$display_number"
+unset QT_QPA_PLATFORM
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+sleep 0.5
+# The program reads the list in its own folder: a copy of it beside the list.
+cp "$program" "$folder/corvanta-search"
+now_ms() { date +%s%3N; }
+times=()
+for _ in 1 2 3; do
+  printf '' | xclip -selection clipboard
+  start=$(now_ms)
+  "$folder/corvanta-search" >/dev/null 2>&1 &
+  app_pid=$!
+  until wid=$(xdotool search --onlyvisible --name '^Corvanta Product Search$' 2>/dev/null); do
+    sleep 0.005
+  done
+  xdotool windowfocus "$wid" 2>/dev/null || true
+  xdotool key Tab type --delay 0 "$part"
+  xdotool key Return ctrl+a ctrl+c
+  until [[ -n "$(xclip -o -selection clipboard 2>/dev/null)" ]]; do sleep 0.005; done
+  times+=($(($(now_ms) - start)))
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+done
+rm -f "$folder/corvanta-search"
+printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
