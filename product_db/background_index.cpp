@@ -26,6 +26,25 @@ void BackgroundIndex::Shared::Go() {
   wake.notify_all();
 }
 
+bool BackgroundIndex::Shared::Proceed() const {
+  std::unique_lock<std::mutex> lock(mutex);
+  wake.wait(lock, [&] { return holds == 0 || cancel.load(); });
+  return !cancel.load();
+}
+
+BackgroundIndex::Hold::Hold(BackgroundIndex& index) : index_(index) {
+  const std::lock_guard<std::mutex> lock(index_.shared_->mutex);
+  ++index_.shared_->holds;
+}
+
+BackgroundIndex::Hold::~Hold() {
+  {
+    const std::lock_guard<std::mutex> lock(index_.shared_->mutex);
+    --index_.shared_->holds;
+  }
+  index_.shared_->wake.notify_all();
+}
+
 BackgroundIndex::BackgroundIndex(const std::string& path, const FileVersion& version) {
   pending_ = std::async(std::launch::async, [path, version, shared = shared_] {
     {
@@ -33,7 +52,7 @@ BackgroundIndex::BackgroundIndex(const std::string& path, const FileVersion& ver
       shared->wake.wait_for(lock, std::chrono::milliseconds(g_start_after_ms.load()),
                             [&] { return shared->go; });
     }
-    if (shared->cancel.load()) return std::shared_ptr<const ProductIndex>();
+    if (!shared->Proceed()) return std::shared_ptr<const ProductIndex>();
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
     try {
       return Build(path, version, *shared);
@@ -52,7 +71,7 @@ std::shared_ptr<const ProductIndex> BackgroundIndex::Build(const std::string& pa
   // path was that version all along.
   if (CurrentFileVersion(path) != version) return nullptr;
   std::shared_ptr<const ProductIndex> built =
-      ProductIndex::Build(db, db.ResolveTable(std::string(kProductTable)), &shared.cancel);
+      ProductIndex::Build(db, db.ResolveTable(std::string(kProductTable)), &shared);
   if (CurrentFileVersion(path) != version) return nullptr;
   return built;
 }

@@ -38,18 +38,33 @@ class BackgroundIndex {
   std::shared_ptr<const ProductIndex> Ready();
   // Waits for the background build (started at once if it was waiting).
   void Wait();
+
+  // While one of these lives, the background build waits: a search answered
+  // from the file has both processors to itself.
+  class Hold {
+   public:
+    explicit Hold(BackgroundIndex& index);
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold();
+
+   private:
+    BackgroundIndex& index_;
+  };
   // The index of this version, read through `db` (a connection to it) when
   // the background build gave none.
   std::shared_ptr<const ProductIndex> For(const SqliteDatabase& db, const std::string& table);
 
  private:
   // What the reading thread and the window share.
-  struct Shared {
+  struct Shared : ProductIndex::BuildControl {
     std::atomic<bool> cancel{false};
-    std::mutex mutex;
-    std::condition_variable wake;
+    mutable std::mutex mutex;
+    mutable std::condition_variable wake;
     bool go = false;
+    int holds = 0;
     void Go();
+    bool Proceed() const override;
   };
 
   static std::shared_ptr<const ProductIndex> Build(const std::string& path,

@@ -257,6 +257,7 @@ std::unique_ptr<Recordset> Database::Read(const SelectStatement& statement) {
         const SqliteStatement names = db_.Prepare("SELECT * FROM " + Quoted(table, '"'));
         for (int c = 0; c < names.ColumnCount(); ++c) columns.push_back(names.ColumnName(c));
       }
+      const BackgroundIndex::Hold hold(*index_);
       impl->rows = SearchFile(db_, table, columns, Compile(statement, columns));
       if (impl->rows) return std::unique_ptr<Recordset>(new Recordset(std::move(impl)));
       index = index_->For(db_, table);

@@ -1,7 +1,9 @@
 #include "product_db/product_index.h"
 
 #include <algorithm>
+#include <exception>
 #include <numeric>
+#include <thread>
 
 #include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
@@ -14,124 +16,248 @@ namespace product_db {
 
 namespace {
 
-constexpr std::size_t kCancelCheckEvery = 4096;
+constexpr std::size_t kCheckEvery = 4096;
 
-// The first eight bytes of a key as a number: most comparisons end there.
-std::uint64_t KeyPrefix(std::string_view key) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix = (prefix << 8U) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+// The first sixteen bytes of a key as two numbers: most comparisons end there.
+struct KeyHead {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+};
+
+KeyHead HeadOf(std::string_view key) {
+  KeyHead head;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::uint64_t byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0U;
+    std::uint64_t& half = i < 8 ? head.high : head.low;
+    half = (half << 8U) | byte;
   }
-  return prefix;
+  return head;
+}
+
+bool Proceeds(const ProductIndex::BuildControl* control) {
+  return control == nullptr || control->Proceed();
 }
 
 }  // namespace
 
-// The table as read, before it is put in order.
+// The table as read, in its own order, before it is put in part-number order.
 struct ProductIndex::ReadTable {
   CellStore cells;
-  std::string keys;  // folded part numbers, back to back, in the table's order
+  std::string keys;  // folded part numbers, back to back
   std::vector<std::size_t> key_ends;
   std::vector<bool> has_part;
+  std::string descriptions;  // folded, each followed by '\0'
+  std::vector<std::uint32_t> description_starts;
+  std::vector<bool> description_missing;
   std::size_t rows = 0;
 
   std::string_view Key(std::size_t row) const {
     const std::size_t begin = row == 0 ? 0 : key_ends[row - 1];
     return std::string_view(keys).substr(begin, key_ends[row] - begin);
   }
+
+  // The values and descriptions of another part of the table, read after
+  // this one (its part-number keys stay where they are).
+  void AppendValues(ReadTable&& other) {
+    cells.Append(std::move(other.cells));
+    const std::size_t base = descriptions.size();
+    if (base + other.descriptions.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+    descriptions += other.descriptions;
+    for (const std::uint32_t start : other.description_starts)
+      description_starts.push_back(static_cast<std::uint32_t>(base + start));
+    description_missing.insert(description_missing.end(), other.description_missing.begin(),
+                               other.description_missing.end());
+    has_part.insert(has_part.end(), other.has_part.begin(), other.has_part.end());
+    rows += other.rows;
+    other.cells = CellStore();
+    other.descriptions = std::string();
+  }
+};
+
+// One part of the table read and put in order: the rows without a part
+// number in table order, the others by folded part number (ties in table
+// order), compared mostly on the keys' first sixteen bytes.
+struct ProductIndex::SortedPart {
+  struct Entry {
+    KeyHead head;
+    std::uint32_t row;
+  };
+  ReadTable read;
+  std::vector<std::uint32_t> without_part;
+  std::vector<Entry> entries;
+
+  // False when the build was stopped meanwhile.
+  bool Sort(const BuildControl* control) {
+    entries.reserve(read.rows);
+    for (std::size_t r = 0; r < read.rows; ++r) {
+      if (!read.has_part[r]) {
+        without_part.push_back(static_cast<std::uint32_t>(r));
+      } else {
+        entries.push_back({HeadOf(read.Key(r)), static_cast<std::uint32_t>(r)});
+      }
+    }
+    // A stopped build leaves the sort by an exception, checked now and then.
+    struct Stopped {};
+    std::size_t comparisons = 0;
+    try {
+      std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (++comparisons % (1U << 16U) == 0 && !Proceeds(control)) throw Stopped{};
+        return Before(a, b, [&](std::uint32_t row) { return read.Key(row); });
+      });
+    } catch (const Stopped&) {
+      return false;
+    }
+    return true;
+  }
+
+  template <typename KeyOf>
+  static bool Before(const Entry& a, const Entry& b, const KeyOf& key) {
+    if (a.head.high != b.head.high) return a.head.high < b.head.high;
+    if (a.head.low != b.head.low) return a.head.low < b.head.low;
+    const int by_key = key(a.row).compare(key(b.row));
+    if (by_key != 0) return by_key < 0;
+    return a.row < b.row;
+  }
 };
 
 std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db,
                                                         const std::string& table,
-                                                        const std::atomic<bool>* cancel) {
-  ReadTable read;
-  std::shared_ptr<ProductIndex> index = Read(db, table, cancel, read);
-  if (!index) return nullptr;
-  const std::optional<std::vector<std::uint32_t>> order = Sort(read, cancel);
-  if (!order) return nullptr;
-  index->LayOut(read, *order);
-  return index;
-}
-
-std::shared_ptr<ProductIndex> ProductIndex::Read(const SqliteDatabase& db, const std::string& table,
-                                                 const std::atomic<bool>* cancel, ReadTable& read) {
+                                                        const BuildControl* control) {
   std::shared_ptr<ProductIndex> index(new ProductIndex());
   {
     const SqliteStatement names = db.Prepare("SELECT * FROM " + Quoted(table, '"'));
     for (int c = 0; c < names.ColumnCount(); ++c) index->columns_.push_back(names.ColumnName(c));
   }
-  // The table's order is the rowid's, where the table has one: the order in
-  // which a search answered before the index was ready puts equal part
-  // numbers too.
-  SqliteStatement select =
-      db.Prepare("SELECT * FROM " + Quoted(table, '"') +
-                 (IsRowidTable(db, table, index->columns_) ? " ORDER BY rowid" : ""));
   const std::optional<std::size_t> part = FindColumn(index->columns_, kPartNumber.name);
   if (!part) return nullptr;
   index->part_column_ = *part;
   index->description_column_ = FindColumn(index->columns_, kPartDescription.name);
-  const std::size_t width = index->columns_.size();
+  const Layout layout{index->columns_.size(), *part, index->description_column_};
+  const std::string from = "SELECT * FROM " + Quoted(table, '"');
 
-  ReadBudget budget(db.FileSize(), db.Path());
-  std::size_t& rows = read.rows;
-  while (select.Step()) {
-    if (cancel != nullptr && rows % kCancelCheckEvery == 0 && cancel->load()) return nullptr;
-    for (std::size_t c = 0; c < width; ++c) {
-      const std::optional<std::string_view> value = select.ColumnText(static_cast<int>(c));
-      budget.Spend(value ? value->size() : 0);
-      read.cells.Add(value);
-    }
-    const std::optional<std::string_view> value = read.cells.Get(rows * width + *part);
-    if (value) AppendFoldCase(read.keys, *value);
-    read.key_ends.push_back(read.keys.size());
-    read.has_part.push_back(value.has_value());
-    // The descriptions are folded as they are read, in the table's order.
-    std::optional<std::string_view> description;
-    if (index->description_column_)
-      description = read.cells.Get(rows * width + *index->description_column_);
-    index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
-    if (description) AppendFoldCase(index->descriptions_, *description);
-    index->description_missing_.push_back(!description.has_value());
-    if (index->descriptions_.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-    index->descriptions_.push_back('\0');
-    ++rows;
+  if (!IsRowidTable(db, table, index->columns_)) {
+    SortedPart whole;
+    SqliteStatement select = db.Prepare(from);
+    if (!Read(db, select, layout, control, whole.read) || !whole.Sort(control)) return nullptr;
+    if (whole.read.rows == 0) db.QuickCheck();  // empty, or damaged?
+    std::vector<std::uint32_t> order = std::move(whole.without_part);
+    for (const SortedPart::Entry& entry : whole.entries) order.push_back(entry.row);
+    index->LayOut(whole.read, order, [&](std::uint32_t row) { return whole.read.Key(row); });
+    return index;
   }
-  index->description_starts_.push_back(static_cast<std::uint32_t>(index->descriptions_.size()));
-  if (rows > UINT32_MAX || read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-  if (rows == 0) db.QuickCheck();  // empty, or damaged?
+
+  // The table's order is the rowid's (the order in which a search answered
+  // before the index was ready puts equal part numbers too). Its two halves
+  // are read and sorted at the same time, the second on a connection of its
+  // own, then merged.
+  const auto end_rowid = [&](const char* direction) -> std::optional<std::int64_t> {
+    SqliteStatement end = db.Prepare("SELECT rowid FROM " + Quoted(table, '"') +
+                                     " ORDER BY rowid " + direction + " LIMIT 1");
+    if (!end.Step()) return std::nullopt;
+    return end.ColumnInt(0);
+  };
+  const std::int64_t low = end_rowid("ASC").value_or(0);
+  const std::int64_t high = end_rowid("DESC").value_or(-1);
+  const std::int64_t middle = low + (high - low) / 2;
+  const std::string half = from + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid";
+  const auto read_and_sort = [&](const SqliteDatabase& on, std::int64_t first, std::int64_t last,
+                                 SortedPart& into) {
+    SqliteStatement select = on.Prepare(half);
+    select.BindInt(1, first);
+    select.BindInt(2, last);
+    return Read(on, select, layout, control, into.read) && into.Sort(control);
+  };
+  SortedPart one;
+  SortedPart two;
+  bool two_done = false;
+  std::exception_ptr failure;
+  std::thread other([&] {
+    try {
+      const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
+      two_done = read_and_sort(own, middle + 1, high, two);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  bool one_done = false;
+  try {
+    one_done = read_and_sort(db, low, middle, one);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failure) std::rethrow_exception(failure);
+  if (!one_done || !two_done) return nullptr;
+
+  // The second half's rows follow the first's.
+  const auto offset = static_cast<std::uint32_t>(one.read.rows);
+  if (one.read.rows + two.read.rows > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+  for (SortedPart::Entry& entry : two.entries) entry.row += offset;
+  const auto key = [&](std::uint32_t row) {
+    return row < offset ? one.read.Key(row) : two.read.Key(row - offset);
+  };
+  std::vector<std::uint32_t> order = std::move(one.without_part);
+  for (const std::uint32_t row : two.without_part) order.push_back(row + offset);
+  // The values are put together while the order is merged.
+  std::exception_ptr append_failure;
+  std::thread append([&] {
+    try {
+      one.read.AppendValues(std::move(two.read));
+    } catch (...) {
+      append_failure = std::current_exception();
+    }
+  });
+  std::vector<SortedPart::Entry> merged(one.entries.size() + two.entries.size());
+  std::merge(one.entries.begin(), one.entries.end(), two.entries.begin(), two.entries.end(),
+             merged.begin(), [&](const SortedPart::Entry& a, const SortedPart::Entry& b) {
+               return SortedPart::Before(a, b, key);
+             });
+  append.join();
+  if (append_failure) std::rethrow_exception(append_failure);
+  order.reserve(order.size() + merged.size());
+  for (const SortedPart::Entry& entry : merged) order.push_back(entry.row);
+  if (one.read.rows == 0) db.QuickCheck();  // empty, or damaged?
+  index->LayOut(one.read, order, key);
   return index;
 }
 
-std::optional<std::vector<std::uint32_t>> ProductIndex::Sort(const ReadTable& read,
-                                                             const std::atomic<bool>* cancel) {
-  // Rows without a part number first, then by folded part number, ties in
-  // table order; most comparisons end at the keys' first eight bytes.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(read.rows);
-  for (std::size_t r = 0; r < read.rows; ++r) {
-    order[r] = {read.has_part[r] ? KeyPrefix(read.Key(r)) : 0, static_cast<std::uint32_t>(r)};
+bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const Layout& layout,
+                        const BuildControl* control, ReadTable& read) {
+  // Room for as much as the file could hold: memory that is reserved but
+  // never written is never taken, and nothing is copied as it grows.
+  read.cells.Reserve(db.FileSize());
+  read.descriptions.reserve(db.FileSize());
+  ReadBudget budget(db.FileSize(), db.Path());
+  while (select.Step()) {
+    if (read.rows % kCheckEvery == 0 && !Proceeds(control)) return false;
+    std::optional<std::string_view> part;
+    std::optional<std::string_view> description;
+    for (std::size_t c = 0; c < layout.width; ++c) {
+      const std::optional<std::string_view> value = select.ColumnText(static_cast<int>(c));
+      budget.Spend(value ? value->size() : 0);
+      read.cells.Add(value);
+      if (c == layout.part) part = value;
+      if (c == layout.description) description = value;
+    }
+    if (part) AppendFoldCase(read.keys, *part);
+    read.key_ends.push_back(read.keys.size());
+    read.has_part.push_back(part.has_value());
+    // The descriptions are folded as they are read, in the table's order.
+    read.description_starts.push_back(static_cast<std::uint32_t>(read.descriptions.size()));
+    if (description) AppendFoldCase(read.descriptions, *description);
+    read.description_missing.push_back(!description.has_value());
+    if (read.descriptions.size() >= UINT32_MAX) throw EngineError(kErrOutOfMemory);
+    read.descriptions.push_back('\0');
+    ++read.rows;
   }
-  // A cancelled build leaves the sort by an exception, checked now and then.
-  struct Cancelled {};
-  std::size_t comparisons = 0;
-  try {
-    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-      if (cancel != nullptr && ++comparisons % (1U << 16U) == 0 && cancel->load())
-        throw Cancelled{};
-      if (read.has_part[a.second] != read.has_part[b.second]) return !read.has_part[a.second];
-      if (a.first != b.first) return a.first < b.first;
-      const int by_key = read.Key(a.second).compare(read.Key(b.second));
-      if (by_key != 0) return by_key < 0;
-      return a.second < b.second;
-    });
-  } catch (const Cancelled&) {
-    return std::nullopt;
-  }
-  std::vector<std::uint32_t> rows(read.rows);
-  for (std::size_t i = 0; i < read.rows; ++i) rows[i] = order[i].second;
-  return rows;
+  if (read.rows > UINT32_MAX || read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+  return true;
 }
 
-void ProductIndex::LayOut(ReadTable& read, const std::vector<std::uint32_t>& order) {
+template <typename KeyOf>
+void ProductIndex::LayOut(ReadTable& read, const std::vector<std::uint32_t>& order,
+                          const KeyOf& key) {
   // The folded part numbers are laid out in order (prefixes are runs of it);
   // everything else stays where it was read, reached through the order.
   rows_ = read.rows;
@@ -144,10 +270,15 @@ void ProductIndex::LayOut(ReadTable& read, const std::vector<std::uint32_t>& ord
     position_[r] = static_cast<std::uint32_t>(table_row_.size());
     table_row_.push_back(r);
     part_starts_.push_back(static_cast<std::uint32_t>(parts_.size()));
-    parts_ += read.Key(r);
+    parts_ += key(r);
   }
+  if (parts_.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
   part_starts_.push_back(static_cast<std::uint32_t>(parts_.size()));
   cells_ = std::move(read.cells);
+  descriptions_ = std::move(read.descriptions);
+  description_starts_ = std::move(read.description_starts);
+  description_starts_.push_back(static_cast<std::uint32_t>(descriptions_.size()));
+  description_missing_ = std::move(read.description_missing);
 }
 
 std::string_view ProductIndex::FoldedPart(std::size_t row) const {

@@ -31,11 +31,20 @@ namespace product_db {
 // same matcher the general path uses, so both paths give the same rows.
 class ProductIndex {
  public:
-  // Reads table `table` once; nullptr when it has no PartNumber column or
-  // `cancel` was set meanwhile. Raises the engine's errors.
+  // What a build in the background is told while it runs.
+  class BuildControl {
+   public:
+    virtual ~BuildControl() = default;
+    // False when the build is to stop; first waits while it is to pause.
+    virtual bool Proceed() const = 0;
+  };
+
+  // Reads table `table` once (a rowid table in two halves at the same time,
+  // the second on a connection of its own); nullptr when it has no
+  // PartNumber column or `control` stopped it. Raises the engine's errors.
   static std::shared_ptr<const ProductIndex> Build(const SqliteDatabase& db,
                                                    const std::string& table,
-                                                   const std::atomic<bool>* cancel = nullptr);
+                                                   const BuildControl* control = nullptr);
 
   const std::vector<std::string>& Columns() const { return columns_; }
   std::size_t Rows() const { return rows_; }
@@ -78,11 +87,19 @@ class ProductIndex {
   // descriptions, folded part numbers as sort keys), the order by part
   // number, and the part numbers laid out in that order.
   struct ReadTable;
-  static std::shared_ptr<ProductIndex> Read(const SqliteDatabase& db, const std::string& table,
-                                            const std::atomic<bool>* cancel, ReadTable& read);
-  static std::optional<std::vector<std::uint32_t>> Sort(const ReadTable& read,
-                                                        const std::atomic<bool>* cancel);
-  void LayOut(ReadTable& read, const std::vector<std::uint32_t>& order);
+  struct SortedPart;
+  struct Layout {
+    std::size_t width;
+    std::size_t part;
+    std::optional<std::size_t> description;
+  };
+  // Reads the rows of one statement into `read`; false when stopped.
+  static bool Read(const SqliteDatabase& db, SqliteStatement& select, const Layout& layout,
+                   const BuildControl* control, ReadTable& read);
+  // Takes the values and descriptions of `read`, laying the part numbers
+  // (`key` of a row) out in `order`.
+  template <typename KeyOf>
+  void LayOut(ReadTable& read, const std::vector<std::uint32_t>& order, const KeyOf& key);
 
   std::vector<std::string> columns_;
   std::size_t part_column_ = 0;

@@ -46,6 +46,11 @@ class CellStore {
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
     nulls_.push_back(!value.has_value());
   }
+  // Room for `bytes` of text; reserved memory that is never written is never
+  // taken from the system.
+  void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+  // Done adding: gives back the room reserved but not used.
+  void ShrinkToFit() { text_.shrink_to_fit(); }
   // Another store's cells after these.
   void Append(CellStore&& other) {
     const std::size_t base = text_.size();
