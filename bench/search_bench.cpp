@@ -261,8 +261,9 @@ void WriteJson(const std::string& path) {
   for (std::size_t i = 0; i < g_comparisons.size(); ++i) {
     const Comparison& c = g_comparisons[i];
     char figures[160];
-    std::snprintf(figures, sizeof figures, "\"ours_ms\": %.3f, \"reference_ms\": %.3f, \"ratio\": %.4f",
-                  c.ours_ms, c.reference_ms, c.ours_ms / c.reference_ms);
+    std::snprintf(figures, sizeof figures,
+                  "\"ours_ms\": %.3f, \"reference_ms\": %.3f, \"ratio\": %.4f", c.ours_ms,
+                  c.reference_ms, c.ours_ms / c.reference_ms);
     out << "  {\"scenario\": " << JsonText(c.scenario) << ", " << figures
         << ", \"reference\": " << JsonText(c.reference) << "}"
         << (i + 1 < g_comparisons.size() ? ",\n" : "\n");

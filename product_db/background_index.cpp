@@ -89,8 +89,7 @@ void BackgroundIndex::Wait() {
 }
 
 std::shared_ptr<const ProductIndex> BackgroundIndex::Ready() {
-  if (pending_.valid() &&
-      pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+  if (pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     ready_ = pending_.get();
   }
   return ready_;

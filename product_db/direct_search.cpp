@@ -133,10 +133,10 @@ bool PartIndexUsable(const SqliteDatabase& db, const std::string& table, const s
   affinity.BindText(2, part);
   if (!affinity.Step()) return false;
   const std::string type(affinity.ColumnText(0).value_or(""));
-  const bool text_affinity = type.find("INT") == std::string::npos &&
-                             (type.find("CHAR") != std::string::npos ||
-                              type.find("CLOB") != std::string::npos ||
-                              type.find("TEXT") != std::string::npos);
+  const bool text_affinity =
+      type.find("INT") == std::string::npos &&
+      (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+       type.find("TEXT") != std::string::npos);
   if (!text_affinity) return false;
   SqliteStatement index = db.Prepare(
       "SELECT 1 FROM pragma_index_list(?1) l, pragma_index_xinfo(l.name) x "
@@ -177,9 +177,8 @@ void ReadPrefixRanges(const SqliteDatabase& db, const std::string& table, const 
   // among the blobs the same way.
   for (const char* bound : {"?", "CAST(? AS BLOB)"}) {
     const std::string b(bound);
-    SqliteStatement select =
-        db.Prepare("SELECT rowid, * FROM " + Name(table) + " WHERE " + Name(part) + " >= " + b +
-                   " AND " + Name(part) + " < " + b);
+    SqliteStatement select = db.Prepare("SELECT rowid, * FROM " + Name(table) + " WHERE " +
+                                        Name(part) + " >= " + b + " AND " + Name(part) + " < " + b);
     for (const std::string& variant : variants) {
       select.BindText(1, variant);
       select.BindText(2, variant + '\xFF');
@@ -226,11 +225,9 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
   for (std::size_t i = 0; i < tested.size(); ++i)
     test += (i == 0 ? "" : ", ") + Name(columns[tested[i]]);
   test += ")";
-  const std::string sql = "SELECT rowid, * FROM " + Name(table) +
-                          " WHERE rowid BETWEEN ?1 AND ?2" +
+  const std::string sql = "SELECT rowid, * FROM " + Name(table) + " WHERE rowid BETWEEN ?1 AND ?2" +
                           (tested.empty() ? "" : " AND " + test) + " ORDER BY rowid";
-  const auto read = [&](const SqliteDatabase& on, std::int64_t from, std::int64_t to,
-                        Found& into) {
+  const auto read = [&](const SqliteDatabase& on, std::int64_t from, std::int64_t to, Found& into) {
     RowFilter filter(on, width, part, conditions, place);
     if (!tested.empty()) {
       on.DefineRowTest(kRowTest, static_cast<int>(tested.size()),

@@ -17,6 +17,10 @@ namespace product_db {
 namespace {
 
 constexpr std::size_t kCheckEvery = 4096;
+// Room is reserved for rows of this size on average: a row of a price list
+// takes more of its file, so the room never needs to grow (and what is
+// reserved but not used is never taken).
+constexpr std::size_t kLeastRowBytes = 24;
 
 // The first sixteen bytes of a key as two numbers: most comparisons end there.
 struct KeyHead {
@@ -44,7 +48,7 @@ bool Proceeds(const ProductIndex::BuildControl* control) {
 struct ProductIndex::ReadTable {
   CellStore cells;
   std::string keys;  // folded part numbers, back to back
-  std::vector<std::size_t> key_ends;
+  std::vector<std::uint32_t> key_ends;
   std::vector<bool> has_part;
   std::string descriptions;  // folded, each followed by '\0'
   std::vector<std::uint32_t> description_starts;
@@ -54,6 +58,16 @@ struct ProductIndex::ReadTable {
   std::string_view Key(std::size_t row) const {
     const std::size_t begin = row == 0 ? 0 : key_ends[row - 1];
     return std::string_view(keys).substr(begin, key_ends[row] - begin);
+  }
+
+  // The part-number keys of another part of the table, read after this one.
+  void AppendKeys(ReadTable&& other) {
+    const std::size_t base = keys.size();
+    if (base + other.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+    keys += other.keys;
+    for (const std::uint32_t end : other.key_ends)
+      key_ends.push_back(static_cast<std::uint32_t>(base + end));
+    other.keys = std::string();
   }
 
   // The values and descriptions of another part of the table, read after
@@ -96,13 +110,19 @@ struct ProductIndex::SortedPart {
         entries.push_back({HeadOf(read.Key(r)), static_cast<std::uint32_t>(r)});
       }
     }
+    const auto before = [&](const Entry& a, const Entry& b) {
+      return Before(a, b, [&](std::uint32_t row) { return read.Key(row); });
+    };
+    // Suppliers' lists mostly come in part-number order already: one look
+    // tells, and saves the sort.
+    if (std::is_sorted(entries.begin(), entries.end(), before)) return true;
     // A stopped build leaves the sort by an exception, checked now and then.
     struct Stopped {};
     std::size_t comparisons = 0;
     try {
       std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         if (++comparisons % (1U << 16U) == 0 && !Proceeds(control)) throw Stopped{};
-        return Before(a, b, [&](std::uint32_t row) { return read.Key(row); });
+        return before(a, b);
       });
     } catch (const Stopped&) {
       return false;
@@ -142,7 +162,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     if (whole.read.rows == 0) db.QuickCheck();  // empty, or damaged?
     std::vector<std::uint32_t> order = std::move(whole.without_part);
     for (const SortedPart::Entry& entry : whole.entries) order.push_back(entry.row);
-    index->LayOut(whole.read, order, [&](std::uint32_t row) { return whole.read.Key(row); });
+    index->LayOut(whole.read, std::move(order));
     return index;
   }
 
@@ -217,8 +237,9 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   if (append_failure) std::rethrow_exception(append_failure);
   order.reserve(order.size() + merged.size());
   for (const SortedPart::Entry& entry : merged) order.push_back(entry.row);
+  one.read.AppendKeys(std::move(two.read));
   if (one.read.rows == 0) db.QuickCheck();  // empty, or damaged?
-  index->LayOut(one.read, order, key);
+  index->LayOut(one.read, std::move(order));
   return index;
 }
 
@@ -228,6 +249,12 @@ bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const
   // never written is never taken, and nothing is copied as it grows.
   read.cells.Reserve(db.FileSize());
   read.descriptions.reserve(db.FileSize());
+  read.keys.reserve(db.FileSize() / 2);
+  // A row takes at least a few bytes of its file: at most this many rows.
+  const std::size_t most_rows = db.FileSize() / kLeastRowBytes + 1;
+  read.cells.ReserveCells(most_rows * layout.width);
+  read.key_ends.reserve(most_rows);
+  read.description_starts.reserve(most_rows);
   ReadBudget budget(db.FileSize(), db.Path());
   while (select.Step()) {
     if (read.rows % kCheckEvery == 0 && !Proceeds(control)) return false;
@@ -241,7 +268,8 @@ bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const
       if (c == layout.description) description = value;
     }
     if (part) AppendFoldCase(read.keys, *part);
-    read.key_ends.push_back(read.keys.size());
+    if (read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+    read.key_ends.push_back(static_cast<std::uint32_t>(read.keys.size()));
     read.has_part.push_back(part.has_value());
     // The descriptions are folded as they are read, in the table's order.
     read.description_starts.push_back(static_cast<std::uint32_t>(read.descriptions.size()));
@@ -255,25 +283,18 @@ bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const
   return true;
 }
 
-template <typename KeyOf>
-void ProductIndex::LayOut(ReadTable& read, const std::vector<std::uint32_t>& order,
-                          const KeyOf& key) {
-  // The folded part numbers are laid out in order (prefixes are runs of it);
-  // everything else stays where it was read, reached through the order.
+void ProductIndex::LayOut(ReadTable& read, std::vector<std::uint32_t> order) {
+  // The rows are reached through the order; everything stays where it was
+  // read, in the table's order.
   rows_ = read.rows;
-  table_row_.reserve(rows_);
   position_.resize(rows_);
-  part_starts_.reserve(rows_ + 1);
-  parts_.reserve(read.keys.size());
-  for (const std::uint32_t r : order) {
-    if (!read.has_part[r]) ++rows_without_part_;
-    position_[r] = static_cast<std::uint32_t>(table_row_.size());
-    table_row_.push_back(r);
-    part_starts_.push_back(static_cast<std::uint32_t>(parts_.size()));
-    parts_ += key(r);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (!read.has_part[order[i]]) ++rows_without_part_;
+    position_[order[i]] = static_cast<std::uint32_t>(i);
   }
-  if (parts_.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-  part_starts_.push_back(static_cast<std::uint32_t>(parts_.size()));
+  table_row_ = std::move(order);
+  parts_ = std::move(read.keys);
+  part_ends_ = std::move(read.key_ends);
   cells_ = std::move(read.cells);
   descriptions_ = std::move(read.descriptions);
   description_starts_ = std::move(read.description_starts);
@@ -281,9 +302,10 @@ void ProductIndex::LayOut(ReadTable& read, const std::vector<std::uint32_t>& ord
   description_missing_ = std::move(read.description_missing);
 }
 
-std::string_view ProductIndex::FoldedPart(std::size_t row) const {
-  return std::string_view(parts_).substr(part_starts_[row],
-                                         part_starts_[row + 1] - part_starts_[row]);
+std::string_view ProductIndex::FoldedPart(std::size_t position) const {
+  const std::size_t row = table_row_[position];
+  const std::size_t begin = row == 0 ? 0 : part_ends_[row - 1];
+  return std::string_view(parts_).substr(begin, part_ends_[row] - begin);
 }
 
 std::string_view ProductIndex::FoldedDescription(std::size_t table_row) const {

@@ -56,7 +56,8 @@ class ProductIndex {
 
  private:
   ProductIndex() = default;
-  std::string_view FoldedPart(std::size_t row) const;
+  // The folded part number of the row at `position` in ORDER BY order.
+  std::string_view FoldedPart(std::size_t position) const;
   std::string_view FoldedDescription(std::size_t table_row) const;
   // A row by its place in order and in the table: the part numbers are kept
   // in order, everything else in the table's order.
@@ -96,21 +97,21 @@ class ProductIndex {
   // Reads the rows of one statement into `read`; false when stopped.
   static bool Read(const SqliteDatabase& db, SqliteStatement& select, const Layout& layout,
                    const BuildControl* control, ReadTable& read);
-  // Takes the values and descriptions of `read`, laying the part numbers
-  // (`key` of a row) out in `order`.
-  template <typename KeyOf>
-  void LayOut(ReadTable& read, const std::vector<std::uint32_t>& order, const KeyOf& key);
+  // Takes what `read` holds, with the rows in `order`.
+  void LayOut(ReadTable& read, std::vector<std::uint32_t> order);
 
   std::vector<std::string> columns_;
   std::size_t part_column_ = 0;
   std::optional<std::size_t> description_column_;
   std::size_t rows_ = 0;
-  std::size_t rows_without_part_ = 0;       // they come first
-  CellStore cells_;                         // row-major, in the table's order
-  std::vector<std::uint32_t> table_row_;    // row in order -> row in the table
-  std::vector<std::uint32_t> position_;     // row in the table -> row in order
-  std::string parts_;                       // folded part numbers, in order, back to back
-  std::vector<std::uint32_t> part_starts_;  // rows_ + 1 entries
+  std::size_t rows_without_part_ = 0;     // they come first
+  CellStore cells_;                       // row-major, in the table's order
+  std::vector<std::uint32_t> table_row_;  // row in order -> row in the table
+  std::vector<std::uint32_t> position_;   // row in the table -> row in order
+  // The folded part numbers in the table's order, back to back, and where
+  // each ends.
+  std::string parts_;
+  std::vector<std::uint32_t> part_ends_;
   // The folded descriptions in the table's order (folded as they were read),
   // each followed by '\0', and which rows have none.
   std::string descriptions_;

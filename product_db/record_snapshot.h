@@ -49,6 +49,7 @@ class CellStore {
   // Room for `bytes` of text; reserved memory that is never written is never
   // taken from the system.
   void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+  void ReserveCells(std::size_t cells) { ends_.reserve(cells); }
   // Done adding: gives back the room reserved but not used.
   void ShrinkToFit() { text_.shrink_to_fit(); }
   // Another store's cells after these.
@@ -57,7 +58,8 @@ class CellStore {
     if (base + other.text_.size() > UINT32_MAX) throw std::length_error("more than 4 GiB of text");
     text_ += other.text_;
     ends_.reserve(ends_.size() + other.ends_.size());
-    for (const std::uint32_t end : other.ends_) ends_.push_back(static_cast<std::uint32_t>(base + end));
+    for (const std::uint32_t end : other.ends_)
+      ends_.push_back(static_cast<std::uint32_t>(base + end));
     nulls_.insert(nulls_.end(), other.nulls_.begin(), other.nulls_.end());
     other = CellStore();
   }
