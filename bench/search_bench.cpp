@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -194,6 +195,15 @@ struct Window {
   }
   ~Window() { toolkit::SetMessageBoxHandler(previous); }
   QTableView* List() { return form.Widget()->findChild<QTableView*>("ListView1"); }
+  // Until the window's own background read is done its searches are answered
+  // from the file, many times slower than from memory: waits until a search
+  // takes less than three times `from_memory_ms`.
+  void WaitForItsIndex(double from_memory_ms) {
+    for (int i = 0; i < 600; ++i) {
+      if (bench::OnceMs([&] { Search(true, "x"); }) < 3 * from_memory_ms) return;
+      QThread::msleep(100);
+    }
+  }
   void Paint() {
     List()->viewport()->repaint();
     QApplication::processEvents();
@@ -310,6 +320,7 @@ void Same(const std::string& what, const std::vector<std::string>& ours,
 
 int MemoryProbe(const std::string& folder) {
   Window w(folder);
+  w.WaitForItsIndex(50);
   for (const char* words : {"brass valve", "nut", "écrou"}) w.Search(true, words);
   w.Search(false, "ab12");
   w.Search(false, "a");
@@ -491,7 +502,7 @@ int main(int argc, char* argv[]) {
   const double rg_common = MedianMs(
       std::min(r, 5), [&] { bench::Shell("rg -i -F nut '" + csv + "' | sort > /dev/null"); });
   Window w(folder);
-  w.Search(true, "x");  // the window's own background read is done
+  w.WaitForItsIndex(scan_two);
   const double window_common = MedianMs(r, [&] { w.Search(true, "nut"); });
   const std::size_t common_rows = w.form.Get<toolkit::ListView>("ListView1").Items().Count();
   Line("common word (nut): rg -i -F nut CSV | sort", rg_common);

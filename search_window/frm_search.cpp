@@ -29,6 +29,8 @@ constexpr const char* kCopyOutOfMemoryPrompt1 = "Not enough memory to copy the "
 constexpr const char* kCopyOutOfMemoryPrompt2 =
     " selected rows. The clipboard is as it was. Select fewer rows and press Copy again.";
 constexpr const char* kCopyTitle = "Copy";
+// Room made for each copied line's description before the text is made.
+constexpr std::size_t kTypicalDescriptionBytes = 48;
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -248,13 +250,13 @@ void frmSearch::btnCopy_Click() {
   toolkit::ListItems& items = ListView1.Items();
   const std::vector<std::size_t> selected = items.SelectedRows();
   try {
+    // The widths first, from the two fields that have one; then the lines.
     search_window::CopyLayout layout;
     for (const std::size_t index : selected) {
-      const toolkit::ListRow row = items.Row(index);
-      layout.Measure(row.text, row.sub_item1, row.sub_item2);
+      layout.Measure(items.Cell(index, 0), items.Cell(index, 1), {});
     }
     std::string text;
-    text.reserve(layout.Bytes());
+    text.reserve(layout.Bytes() + selected.size() * kTypicalDescriptionBytes);
     for (const std::size_t index : selected) {
       const toolkit::ListRow row = items.Row(index);
       layout.AppendLine(text, row.text, row.sub_item1, row.sub_item2);
