@@ -200,7 +200,7 @@ struct Window {
   // takes less than three times `from_memory_ms`.
   void WaitForItsIndex(double from_memory_ms) {
     for (int i = 0; i < 600; ++i) {
-      if (bench::OnceMs([&] { Search(true, "x"); }) < 3 * from_memory_ms) return;
+      if (bench::OnceMs([&] { Search(true, "qzqz"); }) < 3 * from_memory_ms) return;
       QThread::msleep(100);
     }
   }
@@ -320,7 +320,7 @@ void Same(const std::string& what, const std::vector<std::string>& ours,
 
 int MemoryProbe(const std::string& folder) {
   Window w(folder);
-  w.WaitForItsIndex(50);
+  w.WaitForItsIndex(10);
   for (const char* words : {"brass valve", "nut", "écrou"}) w.Search(true, words);
   w.Search(false, "ab12");
   w.Search(false, "a");

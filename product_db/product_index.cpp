@@ -228,15 +228,22 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
       append_failure = std::current_exception();
     }
   });
-  std::vector<SortedPart::Entry> merged(one.entries.size() + two.entries.size());
-  std::merge(one.entries.begin(), one.entries.end(), two.entries.begin(), two.entries.end(),
-             merged.begin(), [&](const SortedPart::Entry& a, const SortedPart::Entry& b) {
-               return SortedPart::Before(a, b, key);
-             });
+  // Merged straight into the order: no third copy of the entries at the
+  // build's busiest moment for memory.
+  order.reserve(order.size() + one.entries.size() + two.entries.size());
+  {
+    auto a = one.entries.begin();
+    auto b = two.entries.begin();
+    while (a != one.entries.end() || b != two.entries.end()) {
+      const bool take_b =
+          a == one.entries.end() || (b != two.entries.end() && SortedPart::Before(*b, *a, key));
+      order.push_back(take_b ? (b++)->row : (a++)->row);
+    }
+  }
+  one.entries = {};
+  two.entries = {};
   append.join();
   if (append_failure) std::rethrow_exception(append_failure);
-  order.reserve(order.size() + merged.size());
-  for (const SortedPart::Entry& entry : merged) order.push_back(entry.row);
   one.read.AppendKeys(std::move(two.read));
   if (one.read.rows == 0) db.QuickCheck();  // empty, or damaged?
   index->LayOut(one.read, std::move(order));
