@@ -4,6 +4,7 @@
 #include <exception>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
@@ -110,22 +111,48 @@ struct ProductIndex::SortedPart {
         entries.push_back({HeadOf(read.Key(r)), static_cast<std::uint32_t>(r)});
       }
     }
-    const auto before = [&](const Entry& a, const Entry& b) {
-      return Before(a, b, [&](std::uint32_t row) { return read.Key(row); });
-    };
+    const auto key = [&](std::uint32_t row) { return read.Key(row); };
+    const auto before = [&](const Entry& a, const Entry& b) { return Before(a, b, key); };
     // Suppliers' lists mostly come in part-number order already: one look
     // tells, and saves the sort.
     if (std::is_sorted(entries.begin(), entries.end(), before)) return true;
-    // A stopped build leaves the sort by an exception, checked now and then.
-    struct Stopped {};
-    std::size_t comparisons = 0;
-    try {
-      std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (++comparisons % (1U << 16U) == 0 && !Proceeds(control)) throw Stopped{};
-        return before(a, b);
-      });
-    } catch (const Stopped&) {
-      return false;
+    if (!RadixSortHeads(control)) return false;
+    // Entries whose heads are equal are now in table order; where their keys
+    // go on past the head, those few are put in key order.
+    for (auto run = entries.begin(); run != entries.end();) {
+      auto end = run + 1;
+      while (end != entries.end() && end->head.high == run->head.high &&
+             end->head.low == run->head.low)
+        ++end;
+      if (end - run > 1) std::stable_sort(run, end, before);
+      run = end;
+    }
+    return true;
+  }
+
+  // The entries by their heads, least significant 16 bits first; stable, so
+  // equal heads keep the table's order. A pass whose digit is the same for
+  // every entry (the zeros after a short key) is skipped.
+  bool RadixSortHeads(const BuildControl* control) {
+    std::vector<Entry> other(entries.size());
+    constexpr std::size_t kBuckets = 1U << 16U;
+    std::vector<std::size_t> count(kBuckets);
+    for (int pass = 0; pass < 8; ++pass) {
+      if (!Proceeds(control)) return false;
+      const auto digit = [pass](const Entry& e) {
+        const std::uint64_t half = pass < 4 ? e.head.low : e.head.high;
+        return static_cast<std::size_t>((half >> (16U * static_cast<unsigned>(pass % 4))) &
+                                        0xFFFFU);
+      };
+      std::fill(count.begin(), count.end(), 0);
+      for (const Entry& e : entries) ++count[digit(e)];
+      if (std::any_of(count.begin(), count.end(),
+                      [&](std::size_t n) { return n == entries.size(); }))
+        continue;
+      std::size_t at = 0;
+      for (std::size_t& n : count) at += std::exchange(n, at);
+      for (const Entry& e : entries) other[count[digit(e)]++] = e;
+      entries.swap(other);
     }
     return true;
   }
@@ -294,11 +321,19 @@ void ProductIndex::LayOut(ReadTable& read, std::vector<std::uint32_t> order) {
   // The rows are reached through the order; everything stays where it was
   // read, in the table's order.
   rows_ = read.rows;
+  // Rows without a part number stand first.
+  while (rows_without_part_ < order.size() && !read.has_part[order[rows_without_part_]])
+    ++rows_without_part_;
+  // Where each row stands, both halves of the order at the same time (each
+  // row is written once, by one of them).
   position_.resize(rows_);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (!read.has_part[order[i]]) ++rows_without_part_;
-    position_[order[i]] = static_cast<std::uint32_t>(i);
-  }
+  const auto place = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) position_[order[i]] = static_cast<std::uint32_t>(i);
+  };
+  const std::size_t half = order.size() / 2;
+  std::thread other([&] { place(half, order.size()); });
+  place(0, half);
+  other.join();
   table_row_ = std::move(order);
   parts_ = std::move(read.keys);
   part_ends_ = std::move(read.key_ends);
