@@ -198,19 +198,9 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
                   const std::vector<std::string>& columns, std::size_t part,
                   const std::vector<ColumnCondition>& conditions, Found& found) {
   const std::size_t width = columns.size();
-  // The first and the last rowid, each at one end of the table's tree (an
-  // aggregate like max(rowid) may read a whole index instead).
-  const auto end_rowid = [&](const char* direction) -> std::optional<std::int64_t> {
-    SqliteStatement end = db.Prepare("SELECT rowid FROM " + Name(table) + " ORDER BY rowid " +
-                                     direction + " LIMIT 1");
-    if (!end.Step()) return std::nullopt;
-    return end.ColumnInt(0);
-  };
-  const std::optional<std::int64_t> first = end_rowid("ASC");
-  const std::optional<std::int64_t> last = end_rowid("DESC");
-  if (!first || !last) return;  // an empty table
-  const std::int64_t low = *first;
-  const std::int64_t high = *last;
+  const auto span = RowidSpan(db, table);
+  if (!span) return;  // an empty table
+  const auto [low, high] = *span;
   const std::int64_t middle = low + (high - low) / 2;
   // Every row is tested in SQLite's own loop, by a function given the
   // conditions' columns only: a row that fails is never decoded further.
@@ -273,6 +263,20 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
 }
 
 }  // namespace
+
+std::optional<std::pair<std::int64_t, std::int64_t>> RowidSpan(const SqliteDatabase& db,
+                                                               const std::string& table) {
+  const auto end = [&](const char* direction) -> std::optional<std::int64_t> {
+    SqliteStatement select = db.Prepare("SELECT rowid FROM " + Name(table) + " ORDER BY rowid " +
+                                        direction + " LIMIT 1");
+    if (!select.Step()) return std::nullopt;
+    return select.ColumnInt(0);
+  };
+  const std::optional<std::int64_t> first = end("ASC");
+  const std::optional<std::int64_t> last = end("DESC");
+  if (!first || !last) return std::nullopt;
+  return std::make_pair(*first, *last);
+}
 
 bool IsRowidTable(const SqliteDatabase& db, const std::string& table,
                   const std::vector<std::string>& columns) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "product_db/like_pattern.h"
@@ -27,6 +30,12 @@ namespace product_db {
 // so that its rows can be read in the table's order, by rowid.
 bool IsRowidTable(const SqliteDatabase& db, const std::string& table,
                   const std::vector<std::string>& columns);
+
+// The first and the last rowid of a rowid table; nullopt when it is empty.
+// Each is read at one end of the table's tree (an aggregate like max(rowid)
+// may read a whole index instead).
+std::optional<std::pair<std::int64_t, std::int64_t>> RowidSpan(const SqliteDatabase& db,
+                                                               const std::string& table);
 
 // The rows of `table` (a rowid table with a PartNumber column, as read
 // through `db`) that meet `conditions`, in ORDER BY PartNumber order; nullptr

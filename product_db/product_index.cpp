@@ -197,14 +197,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   // before the index was ready puts equal part numbers too). Its two halves
   // are read and sorted at the same time, the second on a connection of its
   // own, then merged.
-  const auto end_rowid = [&](const char* direction) -> std::optional<std::int64_t> {
-    SqliteStatement end = db.Prepare("SELECT rowid FROM " + Quoted(table, '"') +
-                                     " ORDER BY rowid " + direction + " LIMIT 1");
-    if (!end.Step()) return std::nullopt;
-    return end.ColumnInt(0);
-  };
-  const std::int64_t low = end_rowid("ASC").value_or(0);
-  const std::int64_t high = end_rowid("DESC").value_or(-1);
+  const auto [low, high] = RowidSpan(db, table).value_or(std::make_pair(0, -1));
   const std::int64_t middle = low + (high - low) / 2;
   const std::string half = from + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid";
   const auto read_and_sort = [&](const SqliteDatabase& on, std::int64_t first, std::int64_t last,

@@ -24,8 +24,7 @@ class CopyLayout {
   static constexpr std::size_t kRowTextWidth = 12;
   static constexpr std::size_t kPriceWidth = 10;
 
-  // Takes one row into account; every row to be copied is measured first
-  // (the description only counts towards Bytes()).
+  // Takes one row into account; every row to be copied is measured first.
   void Measure(std::string_view row_text, std::string_view price, std::string_view description);
   // The bytes of all the lines measured.
   std::size_t Bytes() const;

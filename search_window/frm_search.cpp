@@ -29,8 +29,6 @@ constexpr const char* kCopyOutOfMemoryPrompt1 = "Not enough memory to copy the "
 constexpr const char* kCopyOutOfMemoryPrompt2 =
     " selected rows. The clipboard is as it was. Select fewer rows and press Copy again.";
 constexpr const char* kCopyTitle = "Copy";
-// Room made for each copied line's description before the text is made.
-constexpr std::size_t kTypicalDescriptionBytes = 48;
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -250,17 +248,21 @@ void frmSearch::btnCopy_Click() {
   toolkit::ListItems& items = ListView1.Items();
   const std::vector<std::size_t> selected = items.SelectedRows();
   try {
-    // The widths first, from the two fields that have one; then the lines.
+    // Each selected row read once (its cells lie wherever the price list
+    // put them), measured for the widths, then laid out; the rows are let go
+    // before the text goes to the clipboard.
     search_window::CopyLayout layout;
+    std::vector<toolkit::ListRow> rows;
+    rows.reserve(selected.size());
     for (const std::size_t index : selected) {
-      layout.Measure(items.Cell(index, 0), items.Cell(index, 1), {});
+      rows.push_back(items.Row(index));
+      layout.Measure(rows.back().text, rows.back().sub_item1, rows.back().sub_item2);
     }
     std::string text;
-    text.reserve(layout.Bytes() + selected.size() * kTypicalDescriptionBytes);
-    for (const std::size_t index : selected) {
-      const toolkit::ListRow row = items.Row(index);
+    text.reserve(layout.Bytes());
+    for (const toolkit::ListRow& row : rows)
       layout.AppendLine(text, row.text, row.sub_item1, row.sub_item2);
-    }
+    rows = {};
     if (text.empty()) {
       toolkit::clipboard().Clear();
     } else {

@@ -97,10 +97,8 @@ class ListItems {
   // Positions (from 0) of the selected rows, in list order (not the order
   // they were clicked).
   virtual std::vector<std::size_t> SelectedRows() const = 0;
-  // The texts of row `row` (from 0), and one of them (column 0 is the row's
-  // own text, 1 and 2 its cells).
+  // The texts of row `row` (from 0).
   virtual ListRow Row(std::size_t row) const = 0;
-  virtual std::string Cell(std::size_t row, int column) const = 0;
 };
 
 inline constexpr int kAlignLeft = 0;

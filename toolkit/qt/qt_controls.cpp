@@ -298,11 +298,6 @@ class QtListItems : public ListItems {
     if (row >= Count()) throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
     return model_->Row(row);
   }
-  std::string Cell(std::size_t row, int column) const override {
-    if (row >= Count() || column < 0 || column >= ResultsModel::kColumns)
-      throw RuntimeError(kErrIndexOutOfBounds, "Index out of bounds");
-    return model_->Rows().Cell(row, column);
-  }
 
  private:
   // How many rows the list holds, for assistive technology: a screen reader

@@ -29,7 +29,6 @@ class ResultsModel : public QAbstractTableModel {
 
   std::size_t Count() const { return rows_ ? rows_->Count() : 0; }
   ListRow Row(std::size_t row) const { return rows_->Row(row); }
-  const ListRowSource& Rows() const { return *rows_; }
   // Shows `rows` (none for nullptr) in place of what was shown.
   void Show(std::shared_ptr<const ListRowSource> rows);
 
