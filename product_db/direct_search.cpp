@@ -200,7 +200,9 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
   const std::size_t width = columns.size();
   const auto span = RowidSpan(db, table);
   if (!span) return;  // an empty table
-  const auto [low, high] = *span;
+  // Named variables, not a structured binding: the lambdas below capture them.
+  const std::int64_t low = span->first;
+  const std::int64_t high = span->second;
   const std::int64_t middle = low + (high - low) / 2;
   // Every row is tested in SQLite's own loop, by a function given the
   // conditions' columns only: a row that fails is never decoded further.

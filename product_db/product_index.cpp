@@ -197,7 +197,10 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   // before the index was ready puts equal part numbers too). Its two halves
   // are read and sorted at the same time, the second on a connection of its
   // own, then merged.
-  const auto [low, high] = RowidSpan(db, table).value_or(std::make_pair(0, -1));
+  const auto span = RowidSpan(db, table).value_or(std::make_pair(0, -1));
+  // Named variables, not a structured binding: the lambdas below capture them.
+  const std::int64_t low = span.first;
+  const std::int64_t high = span.second;
   const std::int64_t middle = low + (high - low) / 2;
   const std::string half = from + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid";
   const auto read_and_sort = [&](const SqliteDatabase& on, std::int64_t first, std::int64_t last,

@@ -98,25 +98,33 @@ std::string PriceList(const test_support::TempDir& dir, const std::vector<Produc
   EXPECT_EQ(test_support::RunSql(path,
                                  "CREATE TABLE Product (PartNumber TEXT, D2IReference TEXT, "
                                  "ListPrice TEXT, PartDescription TEXT)" +
-                                     std::string(part_index
-                                                     ? "; CREATE INDEX PartIndex ON Product "
-                                                       "(PartNumber)"
-                                                     : "")),
+                                     std::string(part_index ? "; CREATE INDEX PartIndex ON Product "
+                                                              "(PartNumber)"
+                                                            : "")),
             "");
   test_support::InsertRows(path, rows);
   return path;
 }
 
 const std::vector<std::vector<std::string>> kPartPatterns = {
-    {"ab12*"}, {"AB*"}, {"*"},   {"É*"}, {"e*"},     {"?b1*"}, {"[a-c]#*"},
+    {"ab12*"}, {"AB*"}, {"*"},   {"É*"}, {"e*"},      {"?b1*"}, {"[a-c]#*"},
     {"*-x*"},  {"zz*"}, {"k-*"}, {"s*"}, {"[!a-z]*"}, {"ab12"}, {"AB12*", "*1*"}};
-const std::vector<std::vector<std::string>> kWordPatterns = {
-    {"*brass*", "*valve*"}, {"*valve*", "*brass*"}, {"*brass*", "**", "*valve*"},
-    {"**"},                 {"*écrou*"},            {"*ÉCROU*"},
-    {"*bras*"},             {"*s h*"},              {"*m#*"},
-    {"*[!a-z]*"},           {"*nut*"},              {"*\nhex*"},
-    {"*brass"},             {"brass*"},             {"*ras*", "*s*"},
-    {"*zzz*"}};
+const std::vector<std::vector<std::string>> kWordPatterns = {{"*brass*", "*valve*"},
+                                                             {"*valve*", "*brass*"},
+                                                             {"*brass*", "**", "*valve*"},
+                                                             {"**"},
+                                                             {"*écrou*"},
+                                                             {"*ÉCROU*"},
+                                                             {"*bras*"},
+                                                             {"*s h*"},
+                                                             {"*m#*"},
+                                                             {"*[!a-z]*"},
+                                                             {"*nut*"},
+                                                             {"*\nhex*"},
+                                                             {"*brass"},
+                                                             {"brass*"},
+                                                             {"*ras*", "*s*"},
+                                                             {"*zzz*"}};
 
 void ExpectTheRulesAnswers(product_db::Database& db, const std::vector<ProductRow>& rows,
                            const std::string& what) {
