@@ -74,12 +74,47 @@ TEST_F(ImportTool, TheListStaysReadableForEveryUserWhateverTheUmask) {
   EXPECT_EQ(mode_of(target), 0640U) << "a list imported again keeps its mode";
 }
 
+TEST_F(ImportTool, ASourceWithNoRowsNeverReplacesAGoodList) {
+  const struct {
+    const char* what;
+    const char* csv;
+    const char* options;
+  } cases[] = {
+      {"the header only", "PartNumber,ListPrice\n", ""},
+      {"every row left out", "PartNumber,ListPrice\n,1.00\n", " --skip-bad-rows"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir.File("new.csv"), c.csv);
+    const ToolRun run = Import(dir.File("new.csv") + " --into " + target + c.options);
+    EXPECT_NE(run.status, 0) << c.what << ": " << run.output;
+    EXPECT_NE(run.output.find("--allow-empty"), std::string::npos) << run.output;
+    EXPECT_TRUE(TargetUntouched()) << c.what;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "new.csv"})) << c.what;
+  }
+  WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice\n");
+  const ToolRun emptied = Import(dir.File("new.csv") + " --into " + target + " --allow-empty");
+  EXPECT_EQ(emptied.status, 0) << emptied.output;
+  EXPECT_EQ(QueryText(target, "SELECT count(*) FROM Product"), "0") << "emptied on purpose";
+}
+
+TEST_F(ImportTool, BlanksAroundPartNumbersAndPricesAreRemoved) {
+  WriteBytes(dir.File("new.csv"),
+             "PartNumber,ListPrice,PartDescription\n\" AB-2001 \",\" 1.00\t\", Hex nut \n");
+  const ToolRun run = Import(dir.File("new.csv") + " --into " + target);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("2 values trimmed of blanks"), std::string::npos) << run.output;
+  // The description is kept as written.
+  EXPECT_EQ(Rows(target), "AB-2001|<none>|1.00| Hex nut ");
+}
+
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),
              "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");
   const ToolRun run = Import(dir.File("list.csv") + " --into " + target);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("Imported 2 rows (0 skipped) into " + target), std::string::npos)
+  EXPECT_NE(
+      run.output.find("Imported 2 rows (0 skipped, 0 values trimmed of blanks) into " + target),
+      std::string::npos)
       << run.output;
   EXPECT_EQ(Rows(target), "AB-1|<none>|1,234.00|Hex nut\nAB-2|<none>|0.00|");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "list.csv"}));
@@ -141,7 +176,7 @@ TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {
   EXPECT_NE(run.output.find("skipped line 6: PartDescription has 256 characters; at most 255 fit"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("Imported 2 rows (2 skipped)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Imported 2 rows (2 skipped,"), std::string::npos) << run.output;
   EXPECT_EQ(Rows(target), "A|<none>|0.00|ok\nB|<none>|0.00|two\nlines");
 }
 

@@ -1,8 +1,8 @@
-// corvanta-import SOURCE [--into PATH] [--skip-bad-rows]
+// corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]
 //
 // Puts a price list into the program's Products.mdb: a CSV or TSV file with
 // a header row, or table Product of an Access file. The old file is replaced
-// only when every row went in.
+// only when every row went in, and never by an empty list unless asked to.
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,14 +30,16 @@ constexpr int kExitInterrupted = 130;
 
 int Usage(const char* message) {
   if (message != nullptr) std::cerr << "corvanta-import: " << message << "\n";
-  std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows]\n"
+  std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]\n"
                "  SOURCE          a .csv or .tsv file with a header row naming the columns\n"
                "                  PartNumber, D2IReference, ListPrice, PartDescription\n"
                "                  (UTF-8 or Windows-1252), or an Access .mdb/.accdb file\n"
                "                  with table Product; - reads CSV from standard input\n"
                "  --into PATH     the price list to write (default: Products.mdb beside\n"
                "                  corvanta-search)\n"
-               "  --skip-bad-rows import the other rows and list the ones left out\n";
+               "  --skip-bad-rows import the other rows and list the ones left out\n"
+               "  --allow-empty   replace the price list even when the source has no rows\n"
+               "Blanks around part numbers and prices are removed.\n";
   return kExitUsage;
 }
 
@@ -53,6 +55,7 @@ int main(int argc, char* argv[]) {
   std::string source_path;
   std::string target;
   bool skip_bad_rows = false;
+  bool allow_empty = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--into") {
@@ -60,6 +63,8 @@ int main(int argc, char* argv[]) {
       target = argv[i];
     } else if (arg == "--skip-bad-rows") {
       skip_bad_rows = true;
+    } else if (arg == "--allow-empty") {
+      allow_empty = true;
     } else if (arg == "-h" || arg == "--help") {
       Usage(nullptr);
       return 0;
@@ -90,6 +95,7 @@ int main(int argc, char* argv[]) {
     price_list::ProductWriter writer(target);
     price_list::ImportProgress progress(isatty(STDERR_FILENO) != 0);
     price_list::SourceRow row;
+    long long trimmed = 0;
     while (source->Next(row)) {
       if (g_interrupted != 0) {
         progress.Finish();
@@ -97,6 +103,7 @@ int main(int argc, char* argv[]) {
         unchanged();
         return kExitInterrupted;
       }
+      trimmed += price_list::TrimBlanks(row);
       if (const auto problem = price_list::RowProblem(row)) {
         if (!skip_bad_rows) {
           progress.Finish();
@@ -117,13 +124,24 @@ int main(int argc, char* argv[]) {
       unchanged();
       return kExitInterrupted;
     }
+    if (writer.Rows() == 0 && !allow_empty) {
+      progress.Finish();
+      for (const std::string& s : skipped) std::cerr << "skipped " << s << "\n";
+      std::cerr << "corvanta-import: " << source_path << ": no rows to import"
+                << (skipped.empty() ? " (it holds only its header)" : " (every row was left out)")
+                << ". A good price list is not replaced by an empty one: check the source, "
+                   "or add --allow-empty to empty the price list on purpose.\n";
+      unchanged();
+      return kExitFailure;
+    }
     writer.Commit();
     progress.Finish();
     for (const std::string& s : skipped) std::cerr << "skipped " << s << "\n";
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("Imported %lld rows (%zu skipped) into %s in %.1f s.\n", writer.Rows(),
-                skipped.size(), target.c_str(), seconds);
+    std::printf(
+        "Imported %lld rows (%zu skipped, %lld values trimmed of blanks) into %s in %.1f s.\n",
+        writer.Rows(), skipped.size(), trimmed, target.c_str(), seconds);
     return 0;
   } catch (const price_list::SourceError& error) {
     std::cerr << "corvanta-import: " << source_path << ": " << error.what() << ".\n";

@@ -44,6 +44,23 @@ void SyncPath(const std::string& path, int flags) {
 
 }  // namespace
 
+int TrimBlanks(SourceRow& row) {
+  int trimmed = 0;
+  for (std::optional<std::string>* value : {&row.part_number, &row.list_price}) {
+    if (!*value) continue;
+    std::string& text = **value;
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string kept =
+        first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    if (kept.size() != text.size()) {
+      text = kept;
+      ++trimmed;
+    }
+  }
+  return trimmed;
+}
+
 std::optional<std::string> RowProblem(const SourceRow& row) {
   if (!row.part_number || row.part_number->empty()) return "PartNumber is empty";
   const std::optional<std::string>* fields[] = {&row.part_number, &row.d2i_reference,
