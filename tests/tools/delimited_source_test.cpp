@@ -78,6 +78,39 @@ TEST(DelimitedSource, ReadsRfc4180TextInEveryEncodingUsersHave) {
        "crou 5\x80 \x93"
        "x\x94\n",
        {"É-1|<none>|<none>|Écrou 5€ “x” @line 2"}},
+      {"semicolons and decimal commas, a quoted semicolon (a European spreadsheet's CSV)",
+       "a.csv",
+       "PartNumber;ListPrice;PartDescription\nAB-1;1.234,50;\"Nut; hex\"\n",
+       {"AB-1|<none>|1.234,50|Nut; hex @line 2"}},
+      {"bars between fields",
+       "a.txt",
+       "PartNumber|ListPrice\nAB-1|2,00\n",
+       {"AB-1|<none>|2,00|<none> @line 2"}},
+      {"a comma inside a quoted header name does not count",
+       "a.csv",
+       "\"PartNumber\";ListPrice\nA;1\n",
+       {"A|<none>|1|<none> @line 2"}},
+      {"UTF-16 LE with a byte-order mark, tabs (a spreadsheet's \"Unicode Text\")",
+       "a.txt",
+       std::string("\xFF\xFEP\0a\0r\0t\0N\0u\0m\0b\0e\0r\0\t\0L\0i\0s\0t\0P\0r\0i\0c\0e\0\r\0\n\0"
+                   "\xC9\0-\0"
+                   "1\0\t\0"
+                   "1\0,\0"
+                   "5\0\r\0\n\0",
+                   64),
+       {"É-1|<none>|1,5|<none> @line 2"}},
+      {"UTF-16 BE with a byte-order mark",
+       "a.csv",
+       std::string("\xFE\xFF\0P\0a\0r\0t\0N\0u\0m\0b\0e\0r\0\n\0\xC9\0\n", 28),
+       {"É|<none>|<none>|<none> @line 2"}},
+      {"UTF-8 but for one byte: refused, the place named, nothing guessed",
+       "a.csv",
+       "PartNumber,PartDescription\n\xC3\x89-1,\xC3\x89"
+       "crou\nE-2,\xC9"
+       "crou\n",
+       {"error: line 3, byte 44: this byte is not UTF-8, though the file is UTF-8 elsewhere; "
+        "nothing was guessed. Save the file as UTF-8 again, or say which encoding it has: "
+        "--encoding windows-1252 (or iso-8859-1, utf-16, ...)"}},
       {"TSV by extension",
        "a.tsv",
        "PartNumber\tPartDescription\nA,1\tNut, hex\n",

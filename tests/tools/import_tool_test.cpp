@@ -107,6 +107,41 @@ TEST_F(ImportTool, BlanksAroundPartNumbersAndPricesAreRemoved) {
   EXPECT_EQ(Rows(target), "AB-2001|<none>|1.00| Hex nut ");
 }
 
+TEST_F(ImportTool, TheEncodingAndTheDelimiterCanBeNamed) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* options;
+    int status;
+    const char* rows_or_message;
+  } cases[] = {
+      {"a UTF-8 file with one stray byte is refused, naming the place",
+       "PartNumber,PartDescription\n\xC3\x89-1,x\nE-2,\xC9t\xC9\n", "", 1,
+       "line 3, byte 39: this byte is not UTF-8"},
+      {"named Windows-1252", "PartNumber,PartDescription\nE-2,\xC9t\xC9\n",
+       " --encoding windows-1252", 0, "E-2|<none>|0.00|\xC3\x89t\xC3\x89"},
+      {"named through iconv", "PartNumber,PartDescription\nE-2,\xE9t\xE9\n",
+       " --encoding ISO-8859-1", 0, "E-2|<none>|0.00|\xC3\xA9t\xC3\xA9"},
+      {"an encoding nobody knows", "PartNumber\nA\n", " --encoding klingon", 1,
+       "unknown encoding 'klingon'"},
+      {"a delimiter named", "PartNumber:ListPrice\nA:1\n", " --delimiter :", 0,
+       "A|<none>|1|<none>"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir.File("new.csv"), c.bytes);
+    const std::string target_before = ReadBytes(target);
+    const ToolRun run = Import(dir.File("new.csv") + " --into " + target + c.options);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+    if (c.status == 0) {
+      EXPECT_EQ(Rows(target), c.rows_or_message) << c.what;
+    } else {
+      EXPECT_NE(run.output.find(c.rows_or_message), std::string::npos)
+          << c.what << ": " << run.output;
+      EXPECT_EQ(ReadBytes(target), target_before) << c.what << ": the target changed";
+    }
+  }
+}
+
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),
              "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");

@@ -28,7 +28,11 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
-char DelimiterFor(const std::string& path, std::string_view text) {
+// The delimiter of a text: given, or by the file's extension (.tsv, .tab),
+// or the one of , ; tab | that the header holds most often outside quotes
+// (a comma when it holds none; a tie goes to the earlier of those).
+char DelimiterFor(const std::string& path, std::string_view text, char given) {
+  if (given != 0) return given;
   const auto ends_with = [&](const char* suffix) {
     std::string lower(path);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -37,17 +41,24 @@ char DelimiterFor(const std::string& path, std::string_view text) {
   };
   if (ends_with(".tsv") || ends_with(".tab")) return '\t';
   const std::string_view first_line = text.substr(0, text.find('\n'));
-  if (first_line.find('\t') != std::string_view::npos &&
-      first_line.find(',') == std::string_view::npos) {
-    return '\t';
+  constexpr char kCandidates[] = {',', ';', '\t', '|'};
+  std::size_t counts[std::size(kCandidates)] = {};
+  bool quoted = false;
+  for (const char c : first_line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    for (std::size_t i = 0; i < std::size(kCandidates); ++i) counts[i] += c == kCandidates[i];
   }
-  return ',';
+  const std::size_t best =
+      static_cast<std::size_t>(std::max_element(std::begin(counts), std::end(counts)) - counts);
+  return counts[best] == 0 ? ',' : kCandidates[best];
 }
 
 class DelimitedSource : public PriceListSource {
  public:
-  explicit DelimitedSource(const std::string& path)
-      : text_(ToUtf8(ReadAll(path))), reader_(text_, DelimiterFor(path, text_)) {
+  DelimitedSource(const std::string& path, const TextOptions& options)
+      : text_(ToUtf8(ReadAll(path), options.encoding)),
+        reader_(text_, DelimiterFor(path, text_, options.delimiter)) {
     Record header;
     if (!reader_.Next(header)) throw SourceError("the file is empty: it has no header row");
     columns_.assign(header.fields.size(), -1);
@@ -113,11 +124,12 @@ class DelimitedSource : public PriceListSource {
 
 }  // namespace
 
-std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path) {
-  return std::make_unique<DelimitedSource>(path);
+std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
+                                                     const TextOptions& options) {
+  return std::make_unique<DelimitedSource>(path, options);
 }
 
-std::unique_ptr<PriceListSource> OpenSource(const std::string& path) {
+std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const TextOptions& options) {
   if (path != "-") {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SourceError("cannot open the file");
@@ -128,7 +140,7 @@ std::unique_ptr<PriceListSource> OpenSource(const std::string& path) {
       return OpenAccessSource(path);
     }
   }
-  return OpenDelimitedSource(path);
+  return OpenDelimitedSource(path, options);
 }
 
 }  // namespace price_list

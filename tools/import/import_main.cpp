@@ -1,4 +1,5 @@
 // corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]
+//                 [--encoding NAME] [--delimiter C]
 //
 // Puts a price list into the program's Products.mdb: a CSV or TSV file with
 // a header row, or table Product of an Access file. The old file is replaced
@@ -31,14 +32,20 @@ constexpr int kExitInterrupted = 130;
 int Usage(const char* message) {
   if (message != nullptr) std::cerr << "corvanta-import: " << message << "\n";
   std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]\n"
+               "                       [--encoding NAME] [--delimiter C]\n"
                "  SOURCE          a .csv or .tsv file with a header row naming the columns\n"
                "                  PartNumber, D2IReference, ListPrice, PartDescription\n"
-               "                  (UTF-8 or Windows-1252), or an Access .mdb/.accdb file\n"
-               "                  with table Product; - reads CSV from standard input\n"
+               "                  (UTF-8, UTF-16 with a byte-order mark, or Windows-1252;\n"
+               "                  comma, semicolon, tab or | between fields), or an Access\n"
+               "                  .mdb/.accdb file"
+               " with table Product; - reads CSV from standard input\n"
                "  --into PATH     the price list to write (default: Products.mdb beside\n"
                "                  corvanta-search)\n"
                "  --skip-bad-rows import the other rows and list the ones left out\n"
                "  --allow-empty   replace the price list even when the source has no rows\n"
+               "  --encoding NAME the text's encoding: utf-8, utf-16, windows-1252,\n"
+               "                  iso-8859-1 or another name iconv knows\n"
+               "  --delimiter C   the character between fields (tab for a tab)\n"
                "Blanks around part numbers and prices are removed.\n";
   return kExitUsage;
 }
@@ -56,6 +63,7 @@ int main(int argc, char* argv[]) {
   std::string target;
   bool skip_bad_rows = false;
   bool allow_empty = false;
+  price_list::TextOptions text_options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--into") {
@@ -65,6 +73,20 @@ int main(int argc, char* argv[]) {
       skip_bad_rows = true;
     } else if (arg == "--allow-empty") {
       allow_empty = true;
+    } else if (arg == "--encoding") {
+      if (++i >= argc) return Usage("--encoding needs a name");
+      text_options.encoding = argv[i];
+    } else if (arg == "--delimiter") {
+      if (++i >= argc) return Usage("--delimiter needs a character");
+      const std::string delimiter = argv[i];
+      if (delimiter == "tab" || delimiter == "\\t") {
+        text_options.delimiter = '\t';
+      } else if (delimiter.size() == 1 && delimiter != "\"" && delimiter != "\n" &&
+                 delimiter != "\r") {
+        text_options.delimiter = delimiter[0];
+      } else {
+        return Usage("--delimiter takes one character (or tab)");
+      }
     } else if (arg == "-h" || arg == "--help") {
       Usage(nullptr);
       return 0;
@@ -91,7 +113,7 @@ int main(int argc, char* argv[]) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> skipped;
   try {
-    auto source = price_list::OpenSource(source_path);
+    auto source = price_list::OpenSource(source_path, text_options);
     price_list::ProductWriter writer(target);
     price_list::ImportProgress progress(isatty(STDERR_FILENO) != 0);
     price_list::SourceRow row;

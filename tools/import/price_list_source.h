@@ -32,13 +32,21 @@ class PriceListSource {
 // Product, in its order.
 inline constexpr auto& kColumnNames = product_db::kProductColumns;
 
+// How to read a delimited text, where the file does not say.
+struct TextOptions {
+  std::string encoding;  // "" to tell from the file (text_encoding.h)
+  char delimiter = 0;    // 0 to tell from the header: the most of , ; tab |
+};
+
 // A CSV or TSV text (already read in full; "-" for standard input).
-std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path);
+std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
+                                                     const TextOptions& options = {});
 // Table Product of an Access (Jet 3, Jet 4 or ACE) file, read in a child
 // process with a memory and a time limit: a damaged file that crashes or
 // floods the reader ends as a SourceError, never as a crash of the caller.
 std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
 // Either of the above, by the file's first bytes.
-std::unique_ptr<PriceListSource> OpenSource(const std::string& path);
+std::unique_ptr<PriceListSource> OpenSource(const std::string& path,
+                                            const TextOptions& options = {});
 
 }  // namespace price_list
