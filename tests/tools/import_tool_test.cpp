@@ -142,6 +142,24 @@ TEST_F(ImportTool, TheEncodingAndTheDelimiterCanBeNamed) {
   }
 }
 
+TEST_F(ImportTool, ColumnsAreFoundByCommonNamesOrNamedAndTheRestAreListed) {
+  WriteBytes(dir.File("new.csv"),
+             "Supplier Ref,Part No.,Category,Unit Price,Desc,Stock\nS-1,P-1,Nuts,1.00,Hex nut,7\n");
+  const ToolRun by_table = Import(dir.File("new.csv") + " --into " + target);
+  ASSERT_EQ(by_table.status, 0) << by_table.output;
+  EXPECT_EQ(Rows(target), "P-1|<none>|1.00|Hex nut");
+  EXPECT_NE(by_table.output.find("Columns not imported (none of ours): Supplier Ref, Category, "
+                                 "Stock"),
+            std::string::npos)
+      << by_table.output;
+  const ToolRun named =
+      Import(dir.File("new.csv") + " --into " + target + " --column PartNumber=\"supplier ref\"");
+  ASSERT_EQ(named.status, 0) << named.output;
+  EXPECT_EQ(Rows(target), "S-1|<none>|1.00|Hex nut") << "--column wins over the table";
+  EXPECT_EQ(Import(dir.File("new.csv") + " --into " + target + " --column Colour=Category").status,
+            2);
+}
+
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),
              "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");
@@ -227,7 +245,7 @@ TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
 }
 
 TEST_F(ImportTool, AMalformedOrMissingSourceLeavesTheTargetAsItWas) {
-  WriteBytes(dir.File("bad.csv"), "PartNumber,Colour\nA,red\n");
+  WriteBytes(dir.File("bad.csv"), "PartNumber,Colour\nA,red,too many\n");
   for (const std::string& source : {dir.File("bad.csv"), dir.File("missing.csv")}) {
     const ToolRun run = Import(source + " --into " + target);
     EXPECT_EQ(run.status, 1) << run.output;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "product_db/text_fold.h"
+#include "tools/import/column_names.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/text_encoding.h"
 
@@ -62,27 +63,33 @@ class DelimitedSource : public PriceListSource {
     Record header;
     if (!reader_.Next(header)) throw SourceError("the file is empty: it has no header row");
     columns_.assign(header.fields.size(), -1);
+    std::vector<std::string> names;
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
-      const std::string name = Trimmed(header.fields[i]);
-      const auto known = std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
-                                      [&](const product_db::ProductColumn& c) {
-                                        return product_db::EqualsIgnoringAsciiCase(name, c.name);
-                                      });
-      if (known == std::end(kColumnNames)) {
-        throw SourceError("line 1: unknown column '" + name +
-                          "'; the columns are PartNumber, D2IReference, ListPrice and "
-                          "PartDescription");
+      names.push_back(Trimmed(header.fields[i]));
+      const std::optional<std::size_t> ours = ColumnFor(names.back(), options.columns);
+      if (!ours) {
+        ignored_.push_back(names.back());
+        continue;
       }
-      const int column = static_cast<int>(known - std::begin(kColumnNames));
-      if (std::find(columns_.begin(), columns_.end(), column) != columns_.end()) {
-        throw SourceError("line 1: column '" + name + "' appears twice");
+      const auto same = std::find(columns_.begin(), columns_.end(), static_cast<int>(*ours));
+      if (same != columns_.end()) {
+        const std::string ours_name(kColumnNames[*ours].name);
+        throw SourceError("line 1: columns '" +
+                          names[static_cast<std::size_t>(same - columns_.begin())] + "' and '" +
+                          names.back() + "' both give " + ours_name + "; say which with --column " +
+                          ours_name + "=\"...\"");
       }
-      columns_[i] = column;
+      columns_[i] = static_cast<int>(*ours);
     }
     if (std::find(columns_.begin(), columns_.end(), 0) == columns_.end()) {
-      throw SourceError("line 1: there is no PartNumber column");
+      std::string have;
+      for (const std::string& name : names) have += (have.empty() ? "'" : ", '") + name + "'";
+      throw SourceError("line 1: no column gives the part number (the columns are " + have +
+                        "); name it with --column PartNumber=\"...\"");
     }
   }
+
+  std::vector<std::string> IgnoredColumns() const override { return ignored_; }
 
   bool Next(SourceRow& row) override {
     Record record;
@@ -97,6 +104,8 @@ class DelimitedSource : public PriceListSource {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       std::string& value = record.fields[i];
       switch (columns_[i]) {
+        case -1:
+          break;  // a column none of ours takes
         case 0:
           row.part_number = std::move(value);
           break;
@@ -119,7 +128,8 @@ class DelimitedSource : public PriceListSource {
  private:
   std::string text_;
   DelimitedReader reader_;
-  std::vector<int> columns_;  // source column -> index into kColumnNames
+  std::vector<int> columns_;  // source column -> index into kColumnNames, -1 for none
+  std::vector<std::string> ignored_;
 };
 
 }  // namespace

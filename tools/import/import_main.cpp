@@ -1,5 +1,5 @@
 // corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]
-//                 [--encoding NAME] [--delimiter C]
+//                 [--encoding NAME] [--delimiter C] [--column OURS=THEIRS ...]
 //
 // Puts a price list into the program's Products.mdb: a CSV or TSV file with
 // a header row, or table Product of an Access file. The old file is replaced
@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "product_db/product_schema.h"
+#include "product_db/text_fold.h"
 #include "toolkit/runtime_error.h"
 #include "tools/import/import_progress.h"
 #include "tools/import/price_list_source.h"
@@ -32,7 +35,7 @@ constexpr int kExitInterrupted = 130;
 int Usage(const char* message) {
   if (message != nullptr) std::cerr << "corvanta-import: " << message << "\n";
   std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]\n"
-               "                       [--encoding NAME] [--delimiter C]\n"
+               "                       [--encoding NAME] [--delimiter C] [--column OURS=THEIRS]\n"
                "  SOURCE          a .csv or .tsv file with a header row naming the columns\n"
                "                  PartNumber, D2IReference, ListPrice, PartDescription\n"
                "                  (UTF-8, UTF-16 with a byte-order mark, or Windows-1252;\n"
@@ -46,6 +49,9 @@ int Usage(const char* message) {
                "  --encoding NAME the text's encoding: utf-8, utf-16, windows-1252,\n"
                "                  iso-8859-1 or another name iconv knows\n"
                "  --delimiter C   the character between fields (tab for a tab)\n"
+               "  --column OURS=THEIRS  the source's column for one of ours, e.g.\n"
+               "                  --column PartNumber=\"Supplier Ref\" (repeatable); without\n"
+               "                  it, names like Part No, SKU, Price, Unit Price, Desc are known\n"
                "Blanks around part numbers and prices are removed.\n";
   return kExitUsage;
 }
@@ -76,6 +82,24 @@ int main(int argc, char* argv[]) {
     } else if (arg == "--encoding") {
       if (++i >= argc) return Usage("--encoding needs a name");
       text_options.encoding = argv[i];
+    } else if (arg == "--column") {
+      if (++i >= argc) return Usage("--column needs OURS=THEIRS");
+      const std::string choice = argv[i];
+      const std::size_t equals = choice.find('=');
+      const std::string ours = choice.substr(0, equals);
+      const auto column =
+          std::find_if(product_db::kProductColumns.begin(), product_db::kProductColumns.end(),
+                       [&](const product_db::ProductColumn& c) {
+                         return product_db::EqualsIgnoringAsciiCase(c.name, ours);
+                       });
+      if (equals == std::string::npos || column == product_db::kProductColumns.end()) {
+        return Usage(
+            "--column takes OURS=THEIRS, OURS one of PartNumber, D2IReference, "
+            "ListPrice, PartDescription");
+      }
+      text_options.columns.emplace_back(
+          static_cast<std::size_t>(column - product_db::kProductColumns.begin()),
+          choice.substr(equals + 1));
     } else if (arg == "--delimiter") {
       if (++i >= argc) return Usage("--delimiter needs a character");
       const std::string delimiter = argv[i];
@@ -159,6 +183,12 @@ int main(int argc, char* argv[]) {
     writer.Commit();
     progress.Finish();
     for (const std::string& s : skipped) std::cerr << "skipped " << s << "\n";
+    const std::vector<std::string> ignored = source->IgnoredColumns();
+    if (!ignored.empty()) {
+      std::string names;
+      for (const std::string& name : ignored) names += (names.empty() ? "" : ", ") + name;
+      std::printf("Columns not imported (none of ours): %s\n", names.c_str());
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf(

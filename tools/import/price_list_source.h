@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "product_db/product_schema.h"
 #include "tools/import/delimited_reader.h"
@@ -26,6 +28,8 @@ class PriceListSource {
   virtual bool Next(SourceRow& row) = 0;
   // How far through the source the reading is, 0 to 1.
   virtual double Progress() const = 0;
+  // The source's columns that none of ours takes, by name.
+  virtual std::vector<std::string> IgnoredColumns() const { return {}; }
 };
 
 // The column names a source may use, matched ignoring case: those of table
@@ -36,6 +40,9 @@ inline constexpr auto& kColumnNames = product_db::kProductColumns;
 struct TextOptions {
   std::string encoding;  // "" to tell from the file (text_encoding.h)
   char delimiter = 0;    // 0 to tell from the header: the most of , ; tab |
+  // Columns named with --column: a position in product_db::kProductColumns
+  // and the source's name for it (column_names.h).
+  std::vector<std::pair<std::size_t, std::string>> columns;
 };
 
 // A CSV or TSV text (already read in full; "-" for standard input).
