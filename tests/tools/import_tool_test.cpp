@@ -160,6 +160,34 @@ TEST_F(ImportTool, ColumnsAreFoundByCommonNamesOrNamedAndTheRestAreListed) {
             2);
 }
 
+TEST_F(ImportTool, ADryRunSaysWhatAnImportWouldDoAndWritesNothing) {
+  WriteBytes(dir.File("new.csv"),
+             "Part No;Price;Desc;Stock\n AB-1 ;1,50;Hex nut;7\nAB-2;;Washer;3\n;9,99;none;0\n");
+  const auto folder = [&] {
+    std::vector<std::string> contents;
+    for (const std::string& name : Listing())
+      contents.push_back(name + ":" + ReadBytes(dir.File(name)));
+    return contents;
+  };
+  const auto before = folder();
+  const ToolRun run = Import(dir.File("new.csv") + " --into " + target + " --dry-run");
+  EXPECT_EQ(run.status, 1) << "the empty part number would stop the import: " << run.output;
+  for (const char* said :
+       {"delimited text, UTF-8, ';' between fields", "column 'Part No' -> PartNumber",
+        "column 'Stock' left out",
+        "line 2: PartNumber \"AB-1\", D2IReference (no value), "
+        "ListPrice \"1,50\"",
+        "ListPrice \"0.00\" (the default)", "bad row: line 4: PartNumber is empty",
+        "2 rows would be imported, 1 bad, 1 values"}) {
+    EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
+  }
+  const ToolRun skipping =
+      Import(dir.File("new.csv") + " --into " + target + " --dry-run --skip-bad-rows");
+  EXPECT_EQ(skipping.status, 0) << skipping.output;
+  EXPECT_NE(skipping.output.find("would skip line 4"), std::string::npos) << skipping.output;
+  EXPECT_EQ(folder(), before) << "a dry run writes nothing";
+}
+
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),
              "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");

@@ -194,6 +194,8 @@ class AccessSource : public PriceListSource {
     }
   }
 
+  std::string Description() const override { return "an Access database, table Product"; }
+
   double Progress() const override {
     return total_ == 0 ? 0.0 : std::min(1.0, static_cast<double>(records_) / total_);
   }

@@ -58,12 +58,13 @@ char DelimiterFor(const std::string& path, std::string_view text, char given) {
 class DelimitedSource : public PriceListSource {
  public:
   DelimitedSource(const std::string& path, const TextOptions& options)
-      : text_(ToUtf8(ReadAll(path), options.encoding)),
-        reader_(text_, DelimiterFor(path, text_, options.delimiter)) {
+      : text_(ToUtf8(ReadAll(path), options.encoding, &encoding_)),
+        delimiter_(DelimiterFor(path, text_, options.delimiter)),
+        reader_(text_, delimiter_) {
     Record header;
     if (!reader_.Next(header)) throw SourceError("the file is empty: it has no header row");
     columns_.assign(header.fields.size(), -1);
-    std::vector<std::string> names;
+    std::vector<std::string>& names = names_;
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
       names.push_back(Trimmed(header.fields[i]));
       const std::optional<std::size_t> ours = ColumnFor(names.back(), options.columns);
@@ -90,6 +91,19 @@ class DelimitedSource : public PriceListSource {
   }
 
   std::vector<std::string> IgnoredColumns() const override { return ignored_; }
+
+  std::string Description() const override {
+    const std::string delimiter =
+        delimiter_ == '\t' ? std::string("tab") : "'" + std::string(1, delimiter_) + "'";
+    std::string text = "delimited text, " + encoding_ + ", " + delimiter + " between fields";
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      text += "\n  column '" + names_[i] + "' ";
+      text += columns_[i] < 0
+                  ? std::string("left out")
+                  : "-> " + std::string(kColumnNames[static_cast<std::size_t>(columns_[i])].name);
+    }
+    return text;
+  }
 
   bool Next(SourceRow& row) override {
     Record record;
@@ -126,9 +140,12 @@ class DelimitedSource : public PriceListSource {
   double Progress() const override { return reader_.Progress(); }
 
  private:
+  std::string encoding_;  // as found or named
   std::string text_;
+  char delimiter_;
   DelimitedReader reader_;
-  std::vector<int> columns_;  // source column -> index into kColumnNames, -1 for none
+  std::vector<std::string> names_;  // the header's column names
+  std::vector<int> columns_;        // source column -> index into kColumnNames, -1 for none
   std::vector<std::string> ignored_;
 };
 

@@ -1,5 +1,6 @@
 // corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]
 //                 [--encoding NAME] [--delimiter C] [--column OURS=THEIRS ...]
+//                 [--dry-run]
 //
 // Puts a price list into the program's Products.mdb: a CSV or TSV file with
 // a header row, or table Product of an Access file. The old file is replaced
@@ -36,6 +37,7 @@ int Usage(const char* message) {
   if (message != nullptr) std::cerr << "corvanta-import: " << message << "\n";
   std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]\n"
                "                       [--encoding NAME] [--delimiter C] [--column OURS=THEIRS]\n"
+               "                       [--dry-run]\n"
                "  SOURCE          a .csv or .tsv file with a header row naming the columns\n"
                "                  PartNumber, D2IReference, ListPrice, PartDescription\n"
                "                  (UTF-8, UTF-16 with a byte-order mark, or Windows-1252;\n"
@@ -46,6 +48,8 @@ int Usage(const char* message) {
                "                  corvanta-search)\n"
                "  --skip-bad-rows import the other rows and list the ones left out\n"
                "  --allow-empty   replace the price list even when the source has no rows\n"
+               "  --dry-run       read the whole source and say what an import would do,\n"
+               "                  writing nothing\n"
                "  --encoding NAME the text's encoding: utf-8, utf-16, windows-1252,\n"
                "                  iso-8859-1 or another name iconv knows\n"
                "  --delimiter C   the character between fields (tab for a tab)\n"
@@ -62,6 +66,64 @@ std::string DefaultTarget() {
   return ((ec ? std::filesystem::path(".") : self.parent_path()) / "Products.mdb").string();
 }
 
+std::string Shown(const std::optional<std::string>& value) {
+  return value ? "\"" + *value + "\"" : std::string("(no value)");
+}
+
+// Reads the whole source through every rule an import applies and says what
+// the import would do, writing nothing anywhere. Exit status as the import's.
+int DryRun(const std::string& source_path, const std::string& target,
+           const price_list::TextOptions& options, bool skip_bad_rows, bool allow_empty) {
+  constexpr std::size_t kRowsShown = 5;
+  try {
+    auto source = price_list::OpenSource(source_path, options);
+    std::printf("Dry run: nothing is written.\nSource %s: %s\n", source_path.c_str(),
+                source->Description().c_str());
+    price_list::SourceRow row;
+    long long rows = 0;
+    long long trimmed = 0;
+    std::vector<std::string> bad;
+    std::vector<std::string> shown;
+    while (source->Next(row)) {
+      trimmed += price_list::TrimBlanks(row);
+      if (const auto problem = price_list::RowProblem(row)) {
+        bad.push_back(row.where + ": " + *problem);
+        continue;
+      }
+      ++rows;
+      if (shown.size() < kRowsShown) {
+        shown.push_back(row.where + ": PartNumber " + Shown(row.part_number) + ", D2IReference " +
+                        Shown(row.d2i_reference) + ", ListPrice " +
+                        (row.list_price ? Shown(row.list_price) : "\"0.00\" (the default)") +
+                        ", PartDescription " + Shown(row.description));
+      }
+    }
+    std::printf("Rows as they would be stored (the first %zu):\n", shown.size());
+    for (const std::string& s : shown) std::printf("  %s\n", s.c_str());
+    for (const std::string& s : bad)
+      std::printf("%s %s\n", skip_bad_rows ? "would skip" : "bad row:", s.c_str());
+    std::printf("%lld rows would be imported, %zu %s, %lld values trimmed of blanks.\n", rows,
+                bad.size(), skip_bad_rows ? "skipped" : "bad", trimmed);
+    if (!bad.empty() && !skip_bad_rows) {
+      std::printf("The import would stop at the first bad row; %s would stay as it is.\n",
+                  target.c_str());
+      return kExitFailure;
+    }
+    if (rows == 0 && !allow_empty) {
+      std::printf("The import would refuse a source with no rows (--allow-empty to allow it).\n");
+      return kExitFailure;
+    }
+    std::printf("The import would replace %s.\n", target.c_str());
+    return 0;
+  } catch (const price_list::SourceError& error) {
+    std::cerr << "corvanta-import: " << source_path << ": " << error.what() << ".\n";
+  } catch (const std::exception& error) {
+    std::cerr << "corvanta-import: " << error.what() << "\n";
+  }
+  std::cerr << "The import would refuse this source; nothing was written.\n";
+  return kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -69,6 +131,7 @@ int main(int argc, char* argv[]) {
   std::string target;
   bool skip_bad_rows = false;
   bool allow_empty = false;
+  bool dry_run = false;
   price_list::TextOptions text_options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -79,6 +142,8 @@ int main(int argc, char* argv[]) {
       skip_bad_rows = true;
     } else if (arg == "--allow-empty") {
       allow_empty = true;
+    } else if (arg == "--dry-run") {
+      dry_run = true;
     } else if (arg == "--encoding") {
       if (++i >= argc) return Usage("--encoding needs a name");
       text_options.encoding = argv[i];
@@ -134,6 +199,7 @@ int main(int argc, char* argv[]) {
   const auto unchanged = [&] {
     std::cerr << "Nothing was imported; " << target << " is as it was.\n";
   };
+  if (dry_run) return DryRun(source_path, target, text_options, skip_bad_rows, allow_empty);
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> skipped;
   try {

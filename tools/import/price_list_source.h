@@ -30,6 +30,9 @@ class PriceListSource {
   virtual double Progress() const = 0;
   // The source's columns that none of ours takes, by name.
   virtual std::vector<std::string> IgnoredColumns() const { return {}; }
+  // What the source was found to be, for a dry run: its format and, for a
+  // text, the encoding, the delimiter and which column feeds which of ours.
+  virtual std::string Description() const = 0;
 };
 
 // The column names a source may use, matched ignoring case: those of table

@@ -118,9 +118,12 @@ std::string Lower(std::string text) {
 
 bool IsValidUtf8(std::string_view bytes) { return !Survey(bytes).first_bad; }
 
-std::string ToUtf8(std::string bytes, const std::string& encoding) {
+std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* found) {
+  std::string ignored;
+  std::string& read_as = found != nullptr ? *found : ignored;
   const std::string named = Lower(encoding);
   if (named.empty()) {
+    read_as = "UTF-16 (byte-order mark)";
     if (bytes.starts_with(kUtf16LeMark)) return ThroughIconv(bytes, "UTF-16");
     if (bytes.starts_with(kUtf16BeMark)) return ThroughIconv(bytes, "UTF-16");
   }
@@ -132,7 +135,9 @@ std::string ToUtf8(std::string bytes, const std::string& encoding) {
       skipped = kUtf8Mark.size();
     }
     const Utf8Survey survey = Survey(bytes);
+    read_as = marked ? "UTF-8 (byte-order mark)" : "UTF-8";
     if (!survey.first_bad) return bytes;
+    read_as = "Windows-1252";
     // Not a single UTF-8 sequence, only bytes above 0x7F standing alone: a
     // legacy single-byte export.
     if (named.empty() && !marked && !survey.multibyte) return FromWindows1252(bytes);
@@ -141,6 +146,7 @@ std::string ToUtf8(std::string bytes, const std::string& encoding) {
                       "; nothing was guessed. Save the file as UTF-8 again, or say which "
                       "encoding it has: --encoding windows-1252 (or iso-8859-1, utf-16, ...)");
   }
+  read_as = encoding;
   if (named == "windows-1252" || named == "cp1252") return FromWindows1252(bytes);
   return ThroughIconv(bytes, encoding);
 }

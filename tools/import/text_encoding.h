@@ -20,7 +20,9 @@ namespace price_list {
 //
 // `encoding` names it instead: utf-8 (then it must all be), windows-1252, or
 // any name glibc's iconv knows (utf-16, iso-8859-1, ...).
-std::string ToUtf8(std::string bytes, const std::string& encoding = "");
+// `found` (when given) is told the encoding read: "UTF-8", "UTF-16", ...
+std::string ToUtf8(std::string bytes, const std::string& encoding = "",
+                   std::string* found = nullptr);
 
 bool IsValidUtf8(std::string_view bytes);
 
