@@ -188,6 +188,32 @@ TEST_F(ImportTool, ADryRunSaysWhatAnImportWouldDoAndWritesNothing) {
   EXPECT_EQ(folder(), before) << "a dry run writes nothing";
 }
 
+TEST_F(ImportTool, APipeIsReadOnceAndEndlessInputStopsAtItsBound) {
+  // A named pipe with a writer that writes once and goes: read once, no hang.
+  const std::string fifo = dir.File("pipe.csv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    std::ofstream out(fifo, std::ios::binary);
+    out << "PartNumber,ListPrice\nP-1,1.00\n";
+    out.close();
+    _exit(0);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const ToolRun piped = Import(fifo + " --into " + target);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(Rows(target), "P-1|<none>|1.00|<none>");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+  // A source without end (no line break, ever): the read stops at its bound.
+  const std::string imported = ReadBytes(target);
+  const ToolRun endless = Import("/dev/zero --into " + target);
+  EXPECT_EQ(endless.status, 1) << endless.output;
+  EXPECT_NE(endless.output.find("line 1 is longer than 4 MB"), std::string::npos) << endless.output;
+  EXPECT_EQ(ReadBytes(target), imported);
+}
+
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),
              "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");

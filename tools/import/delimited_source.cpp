@@ -1,6 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -14,13 +17,62 @@ namespace price_list {
 
 namespace {
 
+// No line of a price list comes near this, nor a whole list near the other:
+// reading stops there (and says so) instead of filling memory with /dev/zero
+// or a file that is not a price list.
+constexpr std::size_t kMaxLineBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxSourceBytes = std::size_t{1} << 30U;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The whole source, read once (a pipe or standard input cannot be read
+// twice), within the bounds above; a regular file that changes while it is
+// read is refused.
 std::string ReadAll(const std::string& path) {
-  if (path == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SourceError("cannot open the file");
+  struct stat before {};
+  const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+  std::string bytes;
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (fd != STDIN_FILENO) ::close(fd);
+      throw SourceError("cannot read the file");
+    }
+    if (got == 0) break;
+    const std::size_t from = bytes.size();
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+      if (bytes[i] != '\n') continue;
+      ++line;
+      line_start = i + 1;
+    }
+    if (bytes.size() - line_start > kMaxLineBytes || bytes.size() > kMaxSourceBytes) {
+      if (fd != STDIN_FILENO) ::close(fd);
+      throw SourceError(bytes.size() > kMaxSourceBytes
+                            ? std::string("larger than 1 GB: not a price list")
+                            : "line " + std::to_string(line) +
+                                  " is longer than 4 MB: not a price list's line");
+    }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SourceError("cannot open the file");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  struct stat after {};
+  const bool changed = regular && (::fstat(fd, &after) != 0 || !SameFile(before, after) ||
+                                   bytes.size() != static_cast<std::size_t>(after.st_size));
+  if (fd != STDIN_FILENO) ::close(fd);
+  if (changed) {
+    throw SourceError(
+        "the file changed while it was being read; import it again once the "
+        "program writing it has finished");
+  }
+  return bytes;
 }
 
 std::string Trimmed(std::string_view text) {
@@ -157,7 +209,10 @@ std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
 }
 
 std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const TextOptions& options) {
-  if (path != "-") {
+  // Only a regular file is looked at before it is read: the first bytes of a
+  // pipe, once looked at, would be gone.
+  struct stat file {};
+  if (path != "-" && ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SourceError("cannot open the file");
     char head[20] = {};
