@@ -9,25 +9,11 @@ set -euo pipefail
 program=$1
 folder=$2
 part=$3
-work=$(mktemp -d)
-cleanup() {
-  [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 display_number <&"$fd"
-export DISPLAY=":$display_number"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-sleep 0.5
+source "$(dirname "$0")/../tests/e2e/x_session.sh"
+start_window_manager
 # The program reads the list in its own folder: a copy of it beside the list.
 cp "$program" "$folder/corvanta-search"
+trap 'rm -f "$folder/corvanta-search"; cleanup' EXIT
 now_ms() { date +%s%3N; }
 times=()
 for _ in 1 2 3; do
@@ -47,5 +33,4 @@ for _ in 1 2 3; do
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
 done
-rm -f "$folder/corvanta-search"
 printf '%s\n' "${times[@]}" | sort -n | sed -n 2p

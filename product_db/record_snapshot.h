@@ -50,8 +50,6 @@ class CellStore {
   // taken from the system.
   void Reserve(std::size_t bytes) { text_.reserve(bytes); }
   void ReserveCells(std::size_t cells) { ends_.reserve(cells); }
-  // Done adding: gives back the room reserved but not used.
-  void ShrinkToFit() { text_.shrink_to_fit(); }
   // Another store's cells after these.
   void Append(CellStore&& other) {
     const std::size_t base = text_.size();
