@@ -268,23 +268,30 @@ TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched)
 }
 
 TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {
+  // A line break (here inside quotes) or another control character would
+  // split the row in the list and in what Copy pastes; a tab is kept.
   WriteBytes(dir.File("list.csv"),
-             "PartNumber,PartDescription\nA,ok\n\"B\",\"two\nlines\"\n,no part\nC," +
-                 std::string(256, 'x') + "\n");
+             "PartNumber,PartDescription\nA,ok\tfine\n\"B\",\"two\nlines\"\n,no part\nC," +
+                 std::string(256, 'x') + "\nD,nul" + std::string(1, '\0') + "here\nE,bell\a\n");
   ToolRun run = Import(dir.File("list.csv") + " --into " + target);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("line 5: PartNumber is empty."), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("line 3: PartDescription holds a line break; a value must be one line "
+                            "of text (remove it in the source)."),
+            std::string::npos)
+      << run.output;
   EXPECT_TRUE(TargetUntouched());
 
   run = Import(dir.File("list.csv") + " --into " + target + " --skip-bad-rows");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("skipped line 5: PartNumber is empty"), std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("skipped line 6: PartDescription has 256 characters; at most 255 fit"),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("Imported 2 rows (2 skipped,"), std::string::npos) << run.output;
-  EXPECT_EQ(Rows(target), "A|<none>|0.00|ok\nB|<none>|0.00|two\nlines");
+  for (const char* skipped :
+       {"skipped line 3: PartDescription holds a line break", "skipped line 5: PartNumber is empty",
+        "skipped line 6: PartDescription has 256 characters; at most 255 fit",
+        "skipped line 7: PartDescription holds a NUL byte",
+        "skipped line 8: PartDescription holds control character 7"}) {
+    EXPECT_NE(run.output.find(skipped), std::string::npos) << skipped << "\n" << run.output;
+  }
+  EXPECT_NE(run.output.find("Imported 1 rows (5 skipped,"), std::string::npos) << run.output;
+  EXPECT_EQ(Rows(target), "A|<none>|0.00|ok\tfine");
 }
 
 TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {

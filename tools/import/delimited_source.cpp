@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include "product_db/text_fold.h"
 #include "tools/import/column_names.h"
@@ -115,76 +116,32 @@ class DelimitedSource : public PriceListSource {
         reader_(text_, delimiter_) {
     Record header;
     if (!reader_.Next(header)) throw SourceError("the file is empty: it has no header row");
-    columns_.assign(header.fields.size(), -1);
-    std::vector<std::string>& names = names_;
-    for (std::size_t i = 0; i < header.fields.size(); ++i) {
-      names.push_back(Trimmed(header.fields[i]));
-      const std::optional<std::size_t> ours = ColumnFor(names.back(), options.columns);
-      if (!ours) {
-        ignored_.push_back(names.back());
-        continue;
-      }
-      const auto same = std::find(columns_.begin(), columns_.end(), static_cast<int>(*ours));
-      if (same != columns_.end()) {
-        const std::string ours_name(kColumnNames[*ours].name);
-        throw SourceError("line 1: columns '" +
-                          names[static_cast<std::size_t>(same - columns_.begin())] + "' and '" +
-                          names.back() + "' both give " + ours_name + "; say which with --column " +
-                          ours_name + "=\"...\"");
-      }
-      columns_[i] = static_cast<int>(*ours);
-    }
-    if (std::find(columns_.begin(), columns_.end(), 0) == columns_.end()) {
-      std::string have;
-      for (const std::string& name : names) have += (have.empty() ? "'" : ", '") + name + "'";
-      throw SourceError("line 1: no column gives the part number (the columns are " + have +
-                        "); name it with --column PartNumber=\"...\"");
-    }
+    std::vector<std::string> names;
+    for (const std::string& field : header.fields) names.push_back(Trimmed(field));
+    columns_.emplace(names, options.columns, "line " + std::to_string(header.line));
   }
 
-  std::vector<std::string> IgnoredColumns() const override { return ignored_; }
+  std::vector<std::string> IgnoredColumns() const override { return columns_->Ignored(); }
 
   std::string Description() const override {
     const std::string delimiter =
         delimiter_ == '\t' ? std::string("tab") : "'" + std::string(1, delimiter_) + "'";
-    std::string text = "delimited text, " + encoding_ + ", " + delimiter + " between fields";
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      text += "\n  column '" + names_[i] + "' ";
-      text += columns_[i] < 0
-                  ? std::string("left out")
-                  : "-> " + std::string(kColumnNames[static_cast<std::size_t>(columns_[i])].name);
-    }
-    return text;
+    return "delimited text, " + encoding_ + ", " + delimiter + " between fields" +
+           columns_->Describe();
   }
 
   bool Next(SourceRow& row) override {
     Record record;
     if (!reader_.Next(record)) return false;
-    if (record.fields.size() != columns_.size()) {
+    if (record.fields.size() != columns_->Width()) {
       throw SourceError("line " + std::to_string(record.line) + ": " +
                         std::to_string(record.fields.size()) + " fields where the header has " +
-                        std::to_string(columns_.size()));
+                        std::to_string(columns_->Width()));
     }
     row = SourceRow{};
     row.where = "line " + std::to_string(record.line);
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      std::string& value = record.fields[i];
-      switch (columns_[i]) {
-        case -1:
-          break;  // a column none of ours takes
-        case 0:
-          row.part_number = std::move(value);
-          break;
-        case 1:
-          row.d2i_reference = std::move(value);
-          break;
-        case 2:
-          // An empty price is a missing one: it takes the column's default.
-          if (!value.empty()) row.list_price = std::move(value);
-          break;
-        default:
-          row.description = std::move(value);
-      }
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      columns_->Put(i, std::move(record.fields[i]), row);
     }
     return true;
   }
@@ -196,9 +153,7 @@ class DelimitedSource : public PriceListSource {
   std::string text_;
   char delimiter_;
   DelimitedReader reader_;
-  std::vector<std::string> names_;  // the header's column names
-  std::vector<int> columns_;        // source column -> index into kColumnNames, -1 for none
-  std::vector<std::string> ignored_;
+  std::optional<ColumnMap> columns_;
 };
 
 }  // namespace
@@ -215,11 +170,19 @@ std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const TextO
   if (path != "-" && ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SourceError("cannot open the file");
-    char head[20] = {};
-    in.read(head, sizeof head);
-    const std::string_view signature(head + 4, 15);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string_view signature =
+        head.size() >= 19 ? std::string_view(head).substr(4, 15) : std::string_view();
     if (signature == "Standard Jet DB" || signature == "Standard ACE DB") {
       return OpenAccessSource(path);
+    }
+    // A zip (.xlsx, .ods), a compound document (.xls), or an OpenDocument
+    // spreadsheet written as one XML file (.fods).
+    if (head.starts_with("PK\x03\x04") || head.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") ||
+        (head.starts_with("<?xml") && head.find("office:document") != std::string::npos)) {
+      return OpenSpreadsheetSource(path, options);
     }
   }
   return OpenDelimitedSource(path, options);

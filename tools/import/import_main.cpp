@@ -1,9 +1,9 @@
 // corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]
 //                 [--encoding NAME] [--delimiter C] [--column OURS=THEIRS ...]
-//                 [--dry-run]
+//                 [--sheet NAME] [--dry-run]
 //
 // Puts a price list into the program's Products.mdb: a CSV or TSV file with
-// a header row, or table Product of an Access file. The old file is replaced
+// a header row, a spreadsheet's sheet, or table Product of an Access file. The old file is replaced
 // only when every row went in, and never by an empty list unless asked to.
 #include <signal.h>
 #include <unistd.h>
@@ -37,13 +37,14 @@ int Usage(const char* message) {
   if (message != nullptr) std::cerr << "corvanta-import: " << message << "\n";
   std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]\n"
                "                       [--encoding NAME] [--delimiter C] [--column OURS=THEIRS]\n"
-               "                       [--dry-run]\n"
+               "                       [--sheet NAME] [--dry-run]\n"
                "  SOURCE          a .csv or .tsv file with a header row naming the columns\n"
                "                  PartNumber, D2IReference, ListPrice, PartDescription\n"
                "                  (UTF-8, UTF-16 with a byte-order mark, or Windows-1252;\n"
-               "                  comma, semicolon, tab or | between fields), or an Access\n"
-               "                  .mdb/.accdb file"
-               " with table Product; - reads CSV from standard input\n"
+               "                  comma, semicolon, tab or | between fields); a spreadsheet\n"
+               "                  (.xlsx, .ods, .fods, .xls) whose first row with a value\n"
+               "                  names the columns; or an Access .mdb/.accdb file with\n"
+               "                  table Product; - reads CSV from standard input\n"
                "  --into PATH     the price list to write (default: Products.mdb beside\n"
                "                  corvanta-search)\n"
                "  --skip-bad-rows import the other rows and list the ones left out\n"
@@ -53,6 +54,8 @@ int Usage(const char* message) {
                "  --encoding NAME the text's encoding: utf-8, utf-16, windows-1252,\n"
                "                  iso-8859-1 or another name iconv knows\n"
                "  --delimiter C   the character between fields (tab for a tab)\n"
+               "  --sheet NAME    the spreadsheet's sheet to read (default: the one named\n"
+               "                  Product, else the first)\n"
                "  --column OURS=THEIRS  the source's column for one of ours, e.g.\n"
                "                  --column PartNumber=\"Supplier Ref\" (repeatable); without\n"
                "                  it, names like Part No, SKU, Price, Unit Price, Desc are known\n"
@@ -165,6 +168,9 @@ int main(int argc, char* argv[]) {
       text_options.columns.emplace_back(
           static_cast<std::size_t>(column - product_db::kProductColumns.begin()),
           choice.substr(equals + 1));
+    } else if (arg == "--sheet") {
+      if (++i >= argc) return Usage("--sheet needs a sheet's name");
+      text_options.sheet = argv[i];
     } else if (arg == "--delimiter") {
       if (++i >= argc) return Usage("--delimiter needs a character");
       const std::string delimiter = argv[i];

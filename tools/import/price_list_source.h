@@ -18,7 +18,10 @@ struct SourceRow {
   std::optional<std::string> d2i_reference;
   std::optional<std::string> list_price;
   std::optional<std::string> description;
-  std::string where;  // "line 17" or "record 5": where to look in the source
+  std::string where;  // "line 17", "record 5", "row 9": where to look in the source
+  // Why the source cannot give one of the row's values (a spreadsheet cell
+  // showing an error): the row is bad whatever its values.
+  std::optional<std::string> problem;
 };
 
 class PriceListSource {
@@ -46,6 +49,7 @@ struct TextOptions {
   // Columns named with --column: a position in product_db::kProductColumns
   // and the source's name for it (column_names.h).
   std::vector<std::pair<std::size_t, std::string>> columns;
+  std::string sheet;  // a spreadsheet's sheet to read: "" for Product, else the first
 };
 
 // A CSV or TSV text (already read in full; "-" for standard input).
@@ -55,7 +59,12 @@ std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
 // process with a memory and a time limit: a damaged file that crashes or
 // floods the reader ends as a SourceError, never as a crash of the caller.
 std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
-// Either of the above, by the file's first bytes.
+// The chosen sheet of a spreadsheet (.xlsx, .ods, .fods, .xls), read in a
+// limited child process like an Access file; its first row with a value
+// names the columns, as a text's header does.
+std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path,
+                                                       const TextOptions& options);
+// Any of the above, by the file's first bytes.
 std::unique_ptr<PriceListSource> OpenSource(const std::string& path,
                                             const TextOptions& options = {});
 

@@ -62,13 +62,29 @@ int TrimBlanks(SourceRow& row) {
 }
 
 std::optional<std::string> RowProblem(const SourceRow& row) {
+  if (row.problem) return row.problem;
   if (!row.part_number || row.part_number->empty()) return "PartNumber is empty";
   const std::optional<std::string>* fields[] = {&row.part_number, &row.d2i_reference,
                                                 &row.list_price, &row.description};
   for (std::size_t i = 0; i < 4; ++i) {
     if (!*fields[i]) continue;
-    const std::size_t characters = product_db::CountCharacters(**fields[i]);
     const product_db::ProductColumn& column = product_db::kProductColumns[i];
+    // Other programs end a text at a NUL, and a line break or another
+    // control character would split a row of the list and of what Copy
+    // pastes; a tab is kept (Copy's lines are tab-free by layout, not by
+    // value, and tabs are common in descriptions).
+    for (const char c : **fields[i]) {
+      const auto b = static_cast<unsigned char>(c);
+      if ((b < 0x20 && c != '\t') || b == 0x7F) {
+        const std::string name = b == 0      ? "a NUL byte"
+                                 : c == '\n' ? "a line break"
+                                 : c == '\r' ? "a carriage return"
+                                             : "control character " + std::to_string(b);
+        return std::string(column.name) + " holds " + name +
+               "; a value must be one line of text (remove it in the source)";
+      }
+    }
+    const std::size_t characters = product_db::CountCharacters(**fields[i]);
     if (characters > column.max_characters) {
       return std::string(column.name) + " has " + std::to_string(characters) +
              " characters; at most " + std::to_string(column.max_characters) + " fit";

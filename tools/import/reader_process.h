@@ -1,0 +1,90 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Readers of untrusted files (Access databases through mdbtools,
+// spreadsheets through liborcus and libfreexl) run in a child process with
+// a memory and a CPU limit and no core dumps; their records come back
+// through a pipe. Whatever happens to the child (a crash, a hang, memory
+// without bound) becomes a SourceError for the caller, never its crash.
+namespace price_list {
+
+struct ReaderCell {
+  enum class State : char { kNone = 0, kValue = 1, kProblem = 2 };
+  State state = State::kNone;
+  std::string text;  // the value, or for kProblem why there is none
+};
+
+struct ReaderRecord {
+  std::uint32_t number = 0;  // the record's or row's number in the source
+  std::vector<ReaderCell> cells;
+};
+
+// The child's side: frames written to the pipe.
+class FrameWriter {
+ public:
+  explicit FrameWriter(int fd) : fd_(fd) {}
+  void Total(std::uint32_t records);  // for progress
+  void Note(std::string_view text);   // what the reader found (a sheet's name)
+  void Record(const ReaderRecord& record);
+
+ private:
+  friend class ReaderProcess;
+  void Byte(char b) { buffer_.push_back(b); }
+  void U32(std::uint32_t v);
+  void Text(std::string_view t);
+  void Flush();
+  void FlushIfFull();
+
+  int fd_;
+  std::string buffer_;
+};
+
+struct ReaderLimits {
+  std::uint64_t memory_bytes;
+  unsigned cpu_seconds;
+  std::size_t max_text_bytes;  // the longest text a frame may carry
+};
+
+class ReaderProcess {
+ public:
+  // Starts `read` in a child. It raises SourceError for what it finds wrong;
+  // `what` names the kind of file in messages ("an Access database").
+  ReaderProcess(std::string what, const ReaderLimits& limits,
+                const std::function<void(FrameWriter&)>& read);
+  ~ReaderProcess();
+  ReaderProcess(const ReaderProcess&) = delete;
+  ReaderProcess& operator=(const ReaderProcess&) = delete;
+
+  // The next record; false after the last. Raises SourceError.
+  bool Next(ReaderRecord& record);
+  std::uint32_t Total() const { return total_; }
+  const std::string& Note() const { return note_; }
+
+ private:
+  int Stop(bool kill = true);
+  [[noreturn]] void Fail(int status);
+  void ReadExact(char* into, std::size_t size);
+  char ReadByte();
+  std::uint32_t ReadU32();
+  std::string ReadText();
+
+  std::string what_;
+  ReaderLimits limits_;
+  pid_t child_ = 0;
+  int fd_ = -1;
+  std::chrono::steady_clock::time_point last_watch_{};
+  int status_ = 0;
+  bool done_ = false;
+  std::uint32_t total_ = 0;
+  std::string note_;
+};
+
+}  // namespace price_list

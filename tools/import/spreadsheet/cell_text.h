@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text an imported spreadsheet cell becomes. Prices are text in a price
+// list, so a number cell must become the text a person reads in the sheet,
+// not whatever a double happens to print as:
+//   a number format that fixes decimals   0.00, #,##0.00  3.5 -> "3.50"
+//   a percentage                          0.0%            0.125 -> "12.5%"
+//   a date or time format                 yyyy-mm-dd, ... ISO text "2026-05-04"
+//   anything else (General, 0.00E+00, @)  the shortest text that reads back
+//                                         as the same number: "3.5", "12345"
+// Thousands separators, currency signs and colours of a format are not
+// copied: a price is kept as its digits.
+namespace price_list {
+
+struct NumberFormat {
+  enum class Kind { kGeneral, kFixed, kPercent, kDateTime };
+  Kind kind = Kind::kGeneral;
+  int decimals = 0;      // kFixed, kPercent: at most this many decimals
+  int min_decimals = 0;  // and at least this many (0.0# shows 3 as 3.0)
+  bool date = false;     // kDateTime: the format shows a date
+  bool time = false;     // kDateTime: the format shows a time of day
+};
+
+// What an Excel-style format code shows (its first section: positive numbers).
+NumberFormat ParseFormatCode(std::string_view code);
+// Excel's built-in formats by number (those an .xlsx may use without
+// writing their code out): 2 is 0.00, 14 a date, ...
+NumberFormat BuiltinFormat(int id);
+
+// `value` as `format` shows it. Fixed decimals are rounded as a spreadsheet
+// rounds them: from the number's 15 significant digits, halves away from zero
+// (2.675 -> "2.68", where printf gives 2.67).
+std::string NumberText(double value, const NumberFormat& format, bool date1904 = false);
+
+// The shortest decimal text that reads back as `value`, never in exponent
+// form and never with a trailing ".0": 3.5 -> "3.5", 12345 -> "12345".
+std::string ShortestText(double value);
+
+// A date serial number (days since the workbook's origin, the fraction the
+// time of day) as ISO text: "2026-05-04", "2026-05-04 13:45:00" or "13:45:00".
+// Empty when the serial is no date (negative, or past year 9999).
+std::string SerialDateText(double serial, bool date1904, bool date, bool time);
+
+}  // namespace price_list

@@ -1,0 +1,354 @@
+// One sheet (table:table) of an OpenDocument spreadsheet. A cell's value is
+// in its office:* attributes (the text:p inside is only how it was last
+// shown); its number format comes from its cell style's data style, in the
+// document's automatic styles or in styles.xml. Repeated rows and cells
+// (LibreOffice ends a sheet with a million repeated empty rows) are counted,
+// not spelled out, unless they hold values.
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "tools/import/delimited_reader.h"
+#include "tools/import/spreadsheet/cell_text.h"
+#include "tools/import/spreadsheet/sheet_reader.h"
+#include "tools/import/spreadsheet/zip_xml.h"
+
+namespace price_list {
+
+namespace {
+
+using orcus::sax::parser_element;
+
+[[noreturn]] void Damaged(const std::string& what) { throw SourceError("it is damaged: " + what); }
+
+std::optional<double> ParseDouble(std::string_view text) {
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::uint64_t Count(const std::string* text, std::uint64_t otherwise = 1) {
+  if (text == nullptr) return otherwise;
+  std::uint64_t value = 0;
+  const auto result = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (result.ec != std::errc() || value == 0) Damaged("a repeat count is '" + *text + "'");
+  return value;
+}
+
+// Cell styles and their data styles, wherever they are defined.
+class StylesHandler : public XmlHandler {
+ public:
+  void start_element(const parser_element& e) {
+    if (e.ns == "number" &&
+        (e.name == "number-style" || e.name == "currency-style" || e.name == "percentage-style")) {
+      const std::string* name = Attribute("name", "style");
+      data_name_ = name != nullptr ? *name : "";
+      data_ = NumberFormat{};
+      if (e.name == "percentage-style") {
+        data_.kind = NumberFormat::Kind::kPercent;
+        data_.decimals = 13;  // until a number:number says how many
+      }
+    } else if (e.ns == "number" && e.name == "number" && !data_name_.empty()) {
+      const std::string* places = Attribute("decimal-places", "number");
+      const std::string* min_places = Attribute("min-decimal-places", "number");
+      if (places != nullptr) {
+        const int decimals = std::min<int>(static_cast<int>(Count(places, 0) & 0xFFU), 30);
+        if (data_.kind == NumberFormat::Kind::kGeneral) data_.kind = NumberFormat::Kind::kFixed;
+        data_.decimals = decimals;
+        data_.min_decimals =
+            min_places != nullptr
+                ? std::min<int>(static_cast<int>(Count(min_places, 0) & 0xFFU), decimals)
+                : decimals;
+      }
+    } else if (e.ns == "number" && (e.name == "scientific-number" || e.name == "fraction")) {
+      data_ = NumberFormat{};
+    } else if (e.ns == "style" && e.name == "style") {
+      const std::string* family = Attribute("family", "style");
+      const std::string* name = Attribute("name", "style");
+      if (family != nullptr && *family == "table-cell" && name != nullptr) {
+        const std::string* data = Attribute("data-style-name", "style");
+        const std::string* parent = Attribute("parent-style-name", "style");
+        cell_styles_[*name] = {data != nullptr ? *data : "", parent != nullptr ? *parent : ""};
+      }
+    }
+    ClearAttributes();
+  }
+  void end_element(const parser_element& e) {
+    if (e.ns == "number" && e.name.ends_with("-style") && !data_name_.empty()) {
+      data_styles_[data_name_] = data_;
+      data_name_.clear();
+    }
+  }
+
+  // The number format of cell style `name` (General when it has none).
+  NumberFormat FormatOf(const std::string& name) const {
+    std::string style = name;
+    for (int depth = 0; depth < 16 && !style.empty(); ++depth) {
+      const auto cell = cell_styles_.find(style);
+      if (cell == cell_styles_.end()) break;
+      if (!cell->second.data.empty()) {
+        const auto data = data_styles_.find(cell->second.data);
+        return data != data_styles_.end() ? data->second : NumberFormat{};
+      }
+      style = cell->second.parent;
+    }
+    return {};
+  }
+
+ private:
+  struct CellStyle {
+    std::string data, parent;
+  };
+  std::map<std::string, NumberFormat> data_styles_;
+  std::map<std::string, CellStyle> cell_styles_;
+  std::string data_name_;  // the data style being read
+  NumberFormat data_;
+};
+
+class TableNamesHandler : public XmlHandler {
+ public:
+  void start_element(const parser_element& e) {
+    if (e.ns == "table" && e.name == "table") {
+      const std::string* name = Attribute("name", "table");
+      names.push_back(name != nullptr ? *name : "");
+    }
+    ClearAttributes();
+  }
+  std::vector<std::string> names;
+};
+
+// "PT13H45M00S" -> "13:45:00"; the text as it is when it is not that form.
+std::string TimeText(const std::string& duration) {
+  unsigned long long h = 0;
+  unsigned long long m = 0;
+  double s = 0;
+  const char* p = duration.c_str();
+  if (!duration.starts_with("PT")) return duration;
+  p += 2;
+  const char* end = duration.c_str() + duration.size();
+  while (p < end) {
+    double number = 0;
+    const auto result = std::from_chars(p, end, number);
+    if (result.ec != std::errc() || result.ptr == end) return duration;
+    const char unit = *result.ptr;
+    if (unit == 'H') {
+      h = static_cast<unsigned long long>(number);
+    } else if (unit == 'M') {
+      m = static_cast<unsigned long long>(number);
+    } else if (unit == 'S') {
+      s = number;
+    } else {
+      return duration;
+    }
+    p = result.ptr + 1;
+  }
+  const auto total = static_cast<unsigned long long>(
+      std::llround(static_cast<double>(h) * 3600 + static_cast<double>(m) * 60 + s));
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%02llu:%02llu:%02llu", total / 3600, total / 60 % 60,
+                total % 60);
+  return buffer;
+}
+
+class TableHandler : public XmlHandler {
+ public:
+  TableHandler(const StylesHandler& styles, std::size_t chosen, const SheetRowSink& sink)
+      : styles_(styles), chosen_(chosen), sink_(sink) {}
+
+  void start_element(const parser_element& e) {
+    if (e.ns == "table" && e.name == "table") {
+      ++table_;
+      ++table_depth_;
+    } else if (table_depth_ == 1 && table_ == chosen_ + 1) {
+      StartInTable(e);
+    }
+    ClearAttributes();
+  }
+
+  void end_element(const parser_element& e) {
+    if (e.ns == "table" && e.name == "table") {
+      --table_depth_;
+      return;
+    }
+    if (table_depth_ != 1 || table_ != chosen_ + 1) return;
+    if (e.ns == "office" && e.name == "annotation") {
+      --annotation_;
+    } else if (in_cell_ && e.ns == "text" && (e.name == "p" || e.name == "h")) {
+      --paragraph_;
+    } else if (e.ns == "table" && (e.name == "table-cell" || e.name == "covered-table-cell")) {
+      EndCell();
+    } else if (e.ns == "table" && e.name == "table-row") {
+      EndRow();
+    }
+  }
+
+  void characters(std::string_view text, bool /*transient*/) {
+    if (in_cell_ && paragraph_ > 0 && annotation_ == 0) text_ += text;
+  }
+
+ private:
+  void StartInTable(const parser_element& e) {
+    if (e.ns == "office" && e.name == "annotation") {
+      ++annotation_;
+    } else if (annotation_ > 0) {
+      return;  // a comment's text is no value
+    } else if (e.ns == "table" && e.name == "table-column") {
+      const std::string* style = Attribute("default-cell-style-name", "table");
+      const std::uint64_t repeat = Count(Attribute("number-columns-repeated", "table"));
+      for (std::uint64_t i = 0; i < repeat && column_styles_.size() < kMaxSheetColumns; ++i) {
+        column_styles_.push_back(style != nullptr ? *style : "");
+      }
+    } else if (e.ns == "table" && e.name == "table-row") {
+      row_repeat_ = Count(Attribute("number-rows-repeated", "table"));
+      cells_.clear();
+      column_ = 0;
+    } else if (e.ns == "table" && (e.name == "table-cell" || e.name == "covered-table-cell")) {
+      StartCell(e.name == "covered-table-cell");
+    } else if (in_cell_ && e.ns == "text") {
+      if (e.name == "p" || e.name == "h") {
+        if (paragraphs_++ > 0) text_ += '\n';
+        ++paragraph_;
+      } else if (e.name == "s") {
+        text_.append(
+            static_cast<std::size_t>(std::min<std::uint64_t>(Count(Attribute("c", "text")), 1024)),
+            ' ');
+      } else if (e.name == "tab") {
+        text_ += '\t';
+      } else if (e.name == "line-break") {
+        text_ += '\n';
+      }
+    }
+  }
+
+  void StartCell(bool covered) {
+    in_cell_ = true;
+    covered_ = covered;
+    cell_repeat_ = Count(Attribute("number-columns-repeated", "table"));
+    const auto get = [this](std::string_view name, std::string_view ns) {
+      const std::string* value = Attribute(name, ns);
+      return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
+    };
+    value_type_ = get("value-type", "office").value_or("");
+    calc_type_ = get("value-type", "calcext").value_or("");
+    value_ = get("value", "office");
+    date_ = get("date-value", "office");
+    time_ = get("time-value", "office");
+    boolean_ = get("boolean-value", "office");
+    string_ = get("string-value", "office");
+    style_ = get("style-name", "table");
+    formula_ = Attribute("formula", "table") != nullptr;
+    text_.clear();
+    paragraphs_ = 0;
+  }
+
+  SheetCell CellValue() const {
+    SheetCell cell;
+    if (covered_) return cell;  // hidden under a merged cell
+    if (calc_type_ == "error") {
+      cell.problem = "it shows the error " + text_;
+    } else if (value_type_ == "float" || value_type_ == "currency" || value_type_ == "percentage") {
+      const auto number = value_ ? ParseDouble(*value_) : std::nullopt;
+      if (!number) Damaged("a number cell holds '" + value_.value_or("").substr(0, 40) + "'");
+      NumberFormat format = styles_.FormatOf(style_.value_or(
+          column_ < column_styles_.size() ? column_styles_[column_] : std::string()));
+      if (value_type_ == "percentage" && format.kind != NumberFormat::Kind::kPercent) {
+        format = {NumberFormat::Kind::kPercent, 13, 0, false, false};
+      }
+      cell.text = NumberText(*number, format);
+    } else if (value_type_ == "date") {
+      cell.text = date_.value_or("");
+      if (cell.text.size() > 10 && cell.text[10] == 'T') cell.text[10] = ' ';
+    } else if (value_type_ == "time") {
+      cell.text = TimeText(time_.value_or(""));
+    } else if (value_type_ == "boolean") {
+      cell.text = boolean_.value_or("") == "true" ? "TRUE" : "FALSE";
+    } else if (value_type_ == "string") {
+      cell.text = string_.value_or(text_);
+    } else if (formula_) {
+      cell.problem =
+          "its formula's value was never saved (open the file in a spreadsheet program, save it "
+          "and import again)";
+    }
+    return cell;
+  }
+
+  void EndCell() {
+    in_cell_ = false;
+    SheetCell cell = CellValue();
+    if (!cell.text.empty() || !cell.problem.empty()) {
+      if (column_ + cell_repeat_ > kMaxSheetColumns) Damaged("a row has too many cells");
+      cells_.resize(static_cast<std::size_t>(column_ + cell_repeat_));
+      for (std::uint64_t i = 0; i < cell_repeat_; ++i) cells_[column_ + i] = cell;
+    }
+    column_ += std::min<std::uint64_t>(cell_repeat_, kMaxSheetColumns);
+  }
+
+  void EndRow() {
+    if (cells_.empty()) {
+      row_ = std::min<std::uint64_t>(row_ + row_repeat_, kMaxSheetRows);
+      return;
+    }
+    if (row_ + row_repeat_ > kMaxSheetRows) Damaged("it has more rows than a sheet holds");
+    for (std::uint64_t i = 0; i < row_repeat_; ++i) {
+      std::vector<SheetCell> copy = cells_;
+      sink_(static_cast<std::uint32_t>(++row_), copy);
+    }
+  }
+
+  const StylesHandler& styles_;
+  std::size_t chosen_;
+  const SheetRowSink& sink_;
+  std::size_t table_ = 0;  // tables begun so far
+  int table_depth_ = 0;
+  int annotation_ = 0;
+  std::vector<std::string> column_styles_;
+  std::uint64_t row_ = 0;  // rows done
+  std::uint64_t row_repeat_ = 1;
+  std::uint64_t column_ = 0;
+  std::uint64_t cell_repeat_ = 1;
+  std::vector<SheetCell> cells_;
+  bool in_cell_ = false;
+  bool covered_ = false;
+  bool formula_ = false;
+  int paragraph_ = 0;
+  int paragraphs_ = 0;
+  std::string text_;
+  std::string value_type_, calc_type_;
+  std::optional<std::string> value_, date_, time_, boolean_, string_, style_;
+};
+
+void ReadTable(std::string_view content, std::string_view part, const StylesHandler& styles,
+               const std::string& wanted, const SheetVisitor& visit) {
+  TableNamesHandler names;
+  ParseXml(content, names, part);
+  const std::size_t chosen = ChooseSheet(names.names, wanted);
+  visit.sheet(names.names[chosen]);
+  TableHandler table(styles, chosen, visit.row);
+  ParseXml(content, table, part);
+}
+
+}  // namespace
+
+void ReadOdsSheet(std::string_view zip_bytes, const std::string& wanted,
+                  const SheetVisitor& visit) {
+  const ZipParts zip(zip_bytes);
+  if (zip.Has("mimetype") &&
+      zip.Read("mimetype").find("opendocument.spreadsheet") == std::string::npos) {
+    throw SourceError("it is an OpenDocument file but not a spreadsheet");
+  }
+  StylesHandler styles;
+  if (zip.Has("styles.xml")) ParseXml(zip.Read("styles.xml"), styles, "styles.xml");
+  const std::string content = zip.Read("content.xml");
+  ParseXml(content, styles, "content.xml");
+  ReadTable(content, "content.xml", styles, wanted, visit);
+}
+
+void ReadFlatOdsSheet(std::string_view xml, const std::string& wanted, const SheetVisitor& visit) {
+  StylesHandler styles;
+  ParseXml(xml, styles, "the document");
+  ReadTable(xml, "the document", styles, wanted, visit);
+}
+
+}  // namespace price_list

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <orcus/sax_parser.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the .xlsx and .ods readers share: a zip file's parts and their XML,
+// both through liborcus.
+namespace orcus {
+class zip_archive;
+class zip_archive_stream_blob;
+}  // namespace orcus
+
+namespace price_list {
+
+class ZipParts {
+ public:
+  // Raises SourceError when `zip` is no zip file the reader can read.
+  explicit ZipParts(std::string_view zip);
+  ~ZipParts();
+  ZipParts(const ZipParts&) = delete;
+  ZipParts& operator=(const ZipParts&) = delete;
+
+  bool Has(std::string_view name) const;
+  // The part uncompressed; SourceError when it is missing or damaged.
+  std::string Read(std::string_view name) const;
+
+ private:
+  std::unique_ptr<orcus::zip_archive_stream_blob> stream_;
+  std::unique_ptr<orcus::zip_archive> archive_;
+};
+
+// A SAX handler's defaults, and the attributes of the element being opened
+// (the parser gives them before start_element).
+class XmlHandler {
+ public:
+  void doctype(const orcus::sax::doctype_declaration& /*unused*/) {}
+  void start_declaration(std::string_view /*unused*/) {}
+  void end_declaration(std::string_view /*unused*/) {}
+  void start_element(const orcus::sax::parser_element& /*unused*/) { attributes_.clear(); }
+  void end_element(const orcus::sax::parser_element& /*unused*/) {}
+  void characters(std::string_view /*unused*/, bool /*unused*/) {}
+  void attribute(const orcus::sax::parser_attribute& a) {
+    attributes_.push_back({std::string(a.ns), std::string(a.name), std::string(a.value)});
+  }
+
+ protected:
+  // The attribute `name` of the element being opened, with namespace prefix
+  // `ns` ("" for any); nullptr when it has none. Derived handlers call
+  // ClearAttributes at the end of their start_element.
+  const std::string* Attribute(std::string_view name, std::string_view ns = {}) const {
+    for (const Attr& a : attributes_) {
+      if (a.name == name && (ns.empty() || a.ns == ns)) return &a.value;
+    }
+    return nullptr;
+  }
+  void ClearAttributes() { attributes_.clear(); }
+
+ private:
+  struct Attr {
+    std::string ns, name, value;
+  };
+  std::vector<Attr> attributes_;
+};
+
+// Runs liborcus's SAX parser over one part; malformed XML is a SourceError
+// naming the part. Handlers see names without their namespace prefix.
+template <class Handler>
+void ParseXml(std::string_view xml, Handler& handler, std::string_view part);
+
+void ThrowMalformed(std::string_view part, const char* why);
+
+template <class Handler>
+void ParseXml(std::string_view xml, Handler& handler, std::string_view part) {
+  try {
+    orcus::sax_parser<Handler> parser(xml.data(), xml.size(), handler);
+    parser.parse();
+  } catch (const orcus::parse_error& error) {
+    ThrowMalformed(part, error.what());
+  }
+}
+
+}  // namespace price_list
