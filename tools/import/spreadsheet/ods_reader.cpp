@@ -175,6 +175,8 @@ class TableHandler : public XmlHandler {
     if (table_depth_ != 1 || table_ != chosen_ + 1) return;
     if (e.ns == "office" && e.name == "annotation") {
       --annotation_;
+    } else if (annotation_ > 0) {
+      return;  // inside a comment
     } else if (in_cell_ && e.ns == "text" && (e.name == "p" || e.name == "h")) {
       --paragraph_;
     } else if (e.ns == "table" && (e.name == "table-cell" || e.name == "covered-table-cell")) {

@@ -2,6 +2,7 @@
 
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
+#include <zlib.h>
 #include <vector>
 
 #include "product_db/product_schema.h"
@@ -11,10 +12,52 @@
 
 namespace price_list {
 
+namespace {
+
+std::uint32_t Le32(std::string_view bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  }
+  return v;
+}
+
+std::uint32_t Le16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8U;
+}
+
+// The CRC-32 of each part, from the zip's central directory (found through
+// its end record, the last 22 bytes but for a comment of up to 64 KB).
+std::map<std::string, ZipParts::Entry, std::less<>> Checksums(std::string_view zip) {
+  std::map<std::string, ZipParts::Entry, std::less<>> sums;
+  if (zip.size() < 22) return sums;
+  std::size_t end = zip.size() - 22;
+  const std::size_t lowest = zip.size() > 22 + 65535 ? zip.size() - 22 - 65535 : 0;
+  while (Le32(zip, end) != 0x06054b50) {
+    if (end == lowest) return sums;
+    --end;
+  }
+  const std::size_t entries = Le16(zip, end + 10);
+  std::size_t at = Le32(zip, end + 16);
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (at + 46 > zip.size() || Le32(zip, at) != 0x02014b50) break;
+    const std::size_t name_size = Le16(zip, at + 28);
+    const std::size_t skip = name_size + Le16(zip, at + 30) + Le16(zip, at + 32);
+    if (at + 46 + name_size > zip.size()) break;
+    sums[std::string(zip.substr(at + 46, name_size))] = {Le32(zip, at + 16), Le32(zip, at + 24)};
+    at += 46 + skip;
+  }
+  return sums;
+}
+
+}  // namespace
+
 ZipParts::ZipParts(std::string_view zip)
     : stream_(std::make_unique<orcus::zip_archive_stream_blob>(
           reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size())),
-      archive_(std::make_unique<orcus::zip_archive>(stream_.get())) {
+      archive_(std::make_unique<orcus::zip_archive>(stream_.get())),
+      checksums_(Checksums(zip)) {
   try {
     archive_->load();
   } catch (const std::exception&) {
@@ -42,6 +85,18 @@ std::string ZipParts::Read(std::string_view name) const {
   if (!read) {
     throw SourceError("it is damaged: its part " + std::string(name) +
                       (Has(name) ? " cannot be read" : " is missing"));
+  }
+  const auto entry = checksums_.find(name);
+  // (liborcus ends the buffer with a NUL of its own.)
+  if (entry != checksums_.end() && bytes.size() == entry->second.size + std::size_t{1} &&
+      bytes.back() == 0) {
+    bytes.pop_back();
+  }
+  const auto actual =
+      static_cast<std::uint32_t>(::crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+  if (entry == checksums_.end() || entry->second.size != bytes.size() ||
+      entry->second.crc != actual) {
+    throw SourceError("it is damaged: its part " + std::string(name) + " fails its checksum");
   }
   return std::string(bytes.begin(), bytes.end());
 }

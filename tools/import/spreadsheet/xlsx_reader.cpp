@@ -320,7 +320,10 @@ class SheetHandler : public XmlHandler {
   void EndCell() {
     SheetCell cell;
     const std::string where = CellName(static_cast<std::uint32_t>(column_), row_);
-    const bool unsaved_formula = has_formula_ && !has_value_;
+    // A formula with no saved value has no <v>, or an empty one where its
+    // value would be a number (an empty text is a value a formula can give).
+    const bool unsaved_formula =
+        has_formula_ && (!has_value_ || (value_.empty() && type_ != "str"));
     if (type_ == "s") {
       const auto index = ParseNumber<std::size_t>(value_);
       if (!index || *index >= shared_.size())
@@ -342,7 +345,7 @@ class SheetHandler : public XmlHandler {
       if (!number) Damaged("cell " + where + " holds '" + value_.substr(0, 40) + "' as a number");
       cell.text = NumberText(*number, FormatOf(where), date1904_);
     }
-    if (unsaved_formula && type_ != "inlineStr") {
+    if (unsaved_formula) {
       cell.text.clear();
       cell.problem =
           "its formula's value was never saved (open the file in a spreadsheet program, save it "

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <orcus/sax_parser.hpp>
 #include <string>
@@ -24,12 +27,21 @@ class ZipParts {
   ZipParts& operator=(const ZipParts&) = delete;
 
   bool Has(std::string_view name) const;
-  // The part uncompressed; SourceError when it is missing or damaged.
+  // The part uncompressed; SourceError when it is missing or damaged, or
+  // fails the checksum its zip directory gives for it (liborcus does not
+  // check them: a flipped bit in a stored part would otherwise read as a
+  // different value).
   std::string Read(std::string_view name) const;
+
+  struct Entry {
+    std::uint32_t crc;
+    std::uint32_t size;  // uncompressed
+  };
 
  private:
   std::unique_ptr<orcus::zip_archive_stream_blob> stream_;
   std::unique_ptr<orcus::zip_archive> archive_;
+  std::map<std::string, Entry, std::less<>> checksums_;  // by part name, from the directory
 };
 
 // A SAX handler's defaults, and the attributes of the element being opened

@@ -1,0 +1,41 @@
+// The .xlsx and OpenDocument readers on any bytes: they never crash, end
+// either normally or with a SourceError, give rows in increasing order and
+// never more cells than a sheet holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tools/import/delimited_reader.h"
+#include "tools/import/spreadsheet/sheet_reader.h"
+
+namespace {
+
+void Check(void (*read)(std::string_view, const std::string&, const price_list::SheetVisitor&),
+           std::string_view bytes, const std::string& sheet) {
+  std::uint32_t last_row = 0;
+  price_list::SheetVisitor visit;
+  visit.sheet = [](const std::string& /*name*/) {};
+  visit.row = [&](std::uint32_t row, std::vector<price_list::SheetCell>& cells) {
+    if (row <= last_row || row > price_list::kMaxSheetRows) std::abort();
+    if (cells.size() > price_list::kMaxSheetColumns) std::abort();
+    last_row = row;
+  };
+  try {
+    read(bytes, sheet, visit);
+  } catch (const price_list::SourceError&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const std::string sheet : {"", "Notes"}) {
+    Check(price_list::ReadXlsxSheet, bytes, sheet);
+    Check(price_list::ReadOdsSheet, bytes, sheet);
+    Check(price_list::ReadFlatOdsSheet, bytes, sheet);
+  }
+  return 0;
+}

@@ -1,0 +1,73 @@
+// A number cell becomes the text its format shows; checked against what
+// spreadsheet programs show for the same value and format.
+#include "tools/import/spreadsheet/cell_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using price_list::BuiltinFormat;
+using price_list::NumberText;
+using price_list::ParseFormatCode;
+
+TEST(CellText, ANumberReadsAsItsFormatShowsIt) {
+  const struct {
+    double value;
+    const char* code;
+    const char* shown;
+  } cases[] = {
+      {3.5, "0.00", "3.50"},
+      {3.5, "General", "3.5"},
+      {12345, "General", "12345"},
+      {12345, "#,##0.00", "12345.00"},  // digits only: no thousands separator
+      {1234.5, "\"$\"#,##0.00;[Red]-\"$\"#,##0.00", "1234.50"},
+      {-2.5, "0.00;(0.00)", "-2.50"},  // the sign, not the negative section's brackets
+      {2.675, "0.00", "2.68"},   // rounded from 15 digits, half away from zero
+      {1.005, "0.00", "1.01"},   // (printf would give 1.00)
+      {-2.5, "0", "-3"},
+      {0.004, "0.00", "0.00"},
+      {-0.004, "0.00", "0.00"},  // no minus on a zero
+      {99.999, "0.00", "100.00"},
+      {3, "0.0#", "3.0"},
+      {3.25, "0.0#", "3.25"},
+      {0.125, "0.0%", "12.5%"},
+      {0.07, "0%", "7%"},
+      {1e-7, "General", "0.0000001"},
+      {123456789012, "0.00E+00", "123456789012"},  // scientific: shortest text
+      {0.1 + 0.2, "General", "0.30000000000000004"},
+      {46146, "yyyy-mm-dd", "2026-05-04"},
+      {46146, "d/m/yy", "2026-05-04"},
+      {46146.5729166667, "yyyy-mm-dd hh:mm", "2026-05-04 13:45:00"},
+      {0.5729166667, "h:mm AM/PM", "13:45:00"},
+      {0.5, "[h]:mm:ss", "12:00:00"},
+      {60, "yyyy-mm-dd", "1900-02-29"},  // the day the 1900 system counts
+      {61, "yyyy-mm-dd", "1900-03-01"},
+      {1, "yyyy-mm-dd", "1900-01-01"},
+      {12, "@", "12"},
+      {7, "\"Qty \"0", "7"},
+      {7, "\\y0", "7"},  // an escaped letter is no date
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText(c.value, ParseFormatCode(c.code)), c.shown)
+        << c.value << " as " << c.code;
+  }
+  // The 1904 system counts from 1904-01-01.
+  EXPECT_EQ(NumberText(44684, ParseFormatCode("yyyy-mm-dd"), true), "2026-05-04");
+}
+
+TEST(CellText, BuiltInFormatsAreThoseOfTheirCodes) {
+  const struct {
+    int id;
+    double value;
+    const char* shown;
+  } cases[] = {
+      {0, 3.5, "3.5"},         {1, 3.5, "4"},     {2, 3.5, "3.50"},
+      {4, 1234.5, "1234.50"},  {10, 0.5, "50.00%"}, {14, 46146, "2026-05-04"},
+      {22, 46146.25, "2026-05-04 06:00:00"},       {49, 12, "12"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText(c.value, BuiltinFormat(c.id)), c.shown) << "format " << c.id;
+  }
+}
+
+}  // namespace

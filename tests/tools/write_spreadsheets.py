@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Writes the spreadsheets the import tests read, with the libraries people
+use to write them: openpyxl and XlsxWriter (.xlsx: the first names its parts
+absolutely and writes inline strings, the second writes them as spreadsheet
+programs do), odfpy (.ods and .fods) and xlwt (.xls).
+
+Every file holds the same price list, as a person sees it in the sheet:
+
+    Part No   Description        Price    Stock   Updated
+    AB-1001   Hex nut            3.50     12      2026-05-04
+    AB-1002   Washer, flat "M8"  12345.00 =B3*2   (empty)
+    1003      Écrou à créneaux   0.1      (none)
+
+Price is formatted 0.00 in row 2 and 3 (the .xls reader gives numbers as
+their shortest text: 3.5); row 4 has General. Stock holds a formula without
+a saved value in row 3, in a column nothing imports. Usage:
+write_spreadsheets.py FOLDER
+"""
+import datetime
+import sys
+
+import odf.opendocument
+import openpyxl
+import xlsxwriter
+import xlwt
+from odf.number import Number, NumberStyle
+from odf.office import Annotation
+from odf.style import Style
+from odf.table import Table, TableCell, TableColumn, TableRow
+from odf.text import P
+
+HEADER = ["Part No", "Description", "Price", "Stock", "Updated"]
+UPDATED = datetime.date(2026, 5, 4)
+
+
+def write_openpyxl(path):
+    book = openpyxl.Workbook()
+    book.active.title = "Notes"
+    book.active["A1"] = "Prices valid from May"
+    sheet = book.create_sheet("Product")
+    sheet.append(HEADER)
+    sheet.append(["AB-1001", "Hex nut", 3.5, 12, UPDATED])
+    sheet.append(["AB-1002", 'Washer, flat "M8"', 12345, "=B3*2"])
+    sheet.append([1003, "Écrou à créneaux", 0.1])
+    sheet["C2"].number_format = "0.00"
+    sheet["C3"].number_format = "#,##0.00"
+    sheet["E2"].number_format = "yyyy-mm-dd"
+    book.save(path)
+
+
+def write_xlsxwriter(path):
+    book = xlsxwriter.Workbook(path)
+    book.add_worksheet("Notes").write("A1", "Prices valid from May")
+    sheet = book.add_worksheet("Product")
+    two = book.add_format({"num_format": "0.00"})
+    date = book.add_format({"num_format": "yyyy-mm-dd"})
+    sheet.write_row(0, 0, HEADER)
+    sheet.write_row(1, 0, ["AB-1001", "Hex nut"])
+    sheet.write_number(1, 2, 3.5, two)
+    sheet.write_number(1, 3, 12)
+    sheet.write_datetime(1, 4, datetime.datetime(2026, 5, 4), date)
+    sheet.write_row(2, 0, ["AB-1002", 'Washer, flat "M8"'])
+    sheet.write_number(2, 2, 12345, two)
+    sheet.write_formula(2, 3, "=B3*2", None, "")  # no value saved
+    sheet.write_number(3, 0, 1003)
+    sheet.write_string(3, 1, "Écrou à créneaux")
+    sheet.write_number(3, 2, 0.1)
+    book.close()
+
+
+def ods_document():
+    doc = odf.opendocument.OpenDocumentSpreadsheet()
+    two = NumberStyle(name="N2")
+    two.addElement(Number(decimalplaces="2", minintegerdigits="1"))
+    doc.automaticstyles.addElement(two)
+    doc.automaticstyles.addElement(
+        Style(name="ce1", family="table-cell", datastylename="N2"))
+    notes = Table(name="Notes")
+    notes.addElement(TableRow())
+    notes.childNodes[0].addElement(TableCell(valuetype="string"))
+    notes.childNodes[0].childNodes[0].addElement(P(text="Prices valid from May"))
+    doc.spreadsheet.addElement(notes)
+    table = Table(name="Product")
+    table.addElement(TableColumn(numbercolumnsrepeated="5"))
+
+    def cell(shown, **attributes):
+        c = TableCell(**attributes)
+        if shown is not None:
+            c.addElement(P(text=shown))
+        return c
+
+    rows = [
+        [cell(h, valuetype="string") for h in HEADER],
+        [cell("AB-1001", valuetype="string"), cell("Hex nut", valuetype="string"),
+         cell("3.50", valuetype="float", value="3.5", stylename="ce1"),
+         cell("12", valuetype="float", value="12"),
+         cell("05/04/26", valuetype="date", datevalue="2026-05-04")],
+        [cell("AB-1002", valuetype="string"),
+         cell('Washer, flat "M8"', valuetype="string"),
+         cell("12,345.00", valuetype="float", value="12345", stylename="ce1"),
+         cell(None, formula="of:=[.B3]*2")],
+        [cell("1003", valuetype="float", value="1003"),
+         cell("Écrou à créneaux", valuetype="string"),
+         cell("0.1", valuetype="float", value="0.1")],
+    ]
+    for cells in rows:
+        row = TableRow()
+        for c in cells:
+            row.addElement(c)
+        table.addElement(row)
+    # A comment on a cell is no part of its value; a thousand empty rows
+    # are counted, not read.
+    table.childNodes[2].childNodes[1].addElement(Annotation())
+    table.childNodes[2].childNodes[1].childNodes[-1].addElement(P(text="ask"))
+    table.addElement(TableRow(numberrowsrepeated="1000"))
+    doc.spreadsheet.addElement(table)
+    return doc
+
+
+def write_xls(path):
+    book = xlwt.Workbook()
+    book.add_sheet("Notes").write(0, 0, "Prices valid from May")
+    sheet = book.add_sheet("Product")
+    two = xlwt.easyxf(num_format_str="0.00")
+    for c, name in enumerate(HEADER):
+        sheet.write(0, c, name)
+    sheet.write(1, 0, "AB-1001")
+    sheet.write(1, 1, "Hex nut")
+    sheet.write(1, 2, 3.5, two)
+    sheet.write(1, 3, 12)
+    sheet.write(1, 4, UPDATED, xlwt.easyxf(num_format_str="yyyy-mm-dd"))
+    sheet.write(2, 0, "AB-1002")
+    sheet.write(2, 1, 'Washer, flat "M8"')
+    sheet.write(2, 2, 12345, two)
+    sheet.write(3, 0, 1003)
+    sheet.write(3, 1, "Écrou à créneaux")
+    sheet.write(3, 2, 0.1)
+    book.save(path)
+
+
+def main():
+    folder = sys.argv[1]
+    write_openpyxl(folder + "/openpyxl.xlsx")
+    write_xlsxwriter(folder + "/xlsxwriter.xlsx")
+    ods_document().save(folder + "/odfpy.ods")
+    with open(folder + "/odfpy.fods", "wb") as flat:
+        flat.write(ods_document().xml())
+    write_xls(folder + "/xlwt.xls")
+
+
+if __name__ == "__main__":
+    main()
