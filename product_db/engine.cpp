@@ -201,13 +201,42 @@ void Database::Forget() {
   index_.reset();
   db_ = SqliteDatabase();
   version_.reset();
+  prices_as_of_.reset();
 }
+
+namespace {
+
+// The one row of the prices' date table, when the file has that table (a
+// real one) and it holds one valid date; otherwise nothing: the date is a
+// note beside the list, and a file without it is a sound file.
+std::optional<std::string> ReadPricesDate(const SqliteDatabase& db) {
+  try {
+    SqliteStatement find = db.Prepare(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1 AND sql NOT LIKE "
+        "'CREATE VIRTUAL%'");
+    find.BindText(1, kPricesDateTable);
+    if (!find.Step() || find.ColumnInt(0) != 1) return std::nullopt;
+    SqliteStatement read = db.Prepare("SELECT " + std::string(kPricesDateColumn) + " FROM " +
+                                      std::string(kPricesDateTable) + " LIMIT 2");
+    if (!read.Step()) return std::nullopt;
+    const std::optional<std::string_view> text = read.ColumnText(0);
+    if (!text || !IsIsoDate(*text)) return std::nullopt;
+    std::string date(*text);
+    if (read.Step()) return std::nullopt;  // two dates: neither is known to hold
+    return date;
+  } catch (const toolkit::RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
 
 void Database::OpenVersion(const FileVersion& version) {
   // The old file's connection and its background read go first: nothing of
   // a replaced or changed file is kept open.
   Forget();
   db_ = SqliteDatabase::OpenReadOnly(path_);
+  prices_as_of_ = ReadPricesDate(db_);
   index_ = std::make_unique<BackgroundIndex>(path_, version);
   version_ = version;
 }

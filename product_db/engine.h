@@ -66,6 +66,9 @@ class Database {
   // the file but to check it): for tests and the benchmark.
   void WaitForIndex();
   const std::string& Path() const { return path_; }
+  // The date the prices are valid from ("2026-05-04") as the file last read
+  // records it; nullopt when it records none.
+  const std::optional<std::string>& PricesAsOf() const { return prices_as_of_; }
 
  private:
   friend class DBEngineObject;
@@ -83,7 +86,8 @@ class Database {
 
   std::string path_;
   bool closed_ = false;
-  std::optional<FileVersion> version_;  // what db_ and index_ were opened for
+  std::optional<FileVersion> version_;       // what db_ and index_ were opened for
+  std::optional<std::string> prices_as_of_;  // of that version
   SqliteDatabase db_;
   std::unique_ptr<BackgroundIndex> index_;
 };

@@ -34,4 +34,15 @@ inline constexpr std::string_view kDefaultListPrice = "0.00";
 // "0.00", and the non-unique indexes DescIndex and PartIndex.
 std::string ProductSchemaSql();
 
+// The date the prices are valid from, which an import records beside table
+// Product: one row, one ISO date ("2026-05-04"). The window only reads it;
+// a file without it (one the program created, or another tool wrote) shows
+// the note as designed.
+inline constexpr std::string_view kPricesDateTable = "PriceListDate";
+inline constexpr std::string_view kPricesDateColumn = "PricesAsOf";
+std::string PricesDateSchemaSql();
+
+// Whether `text` is an ISO date of the Gregorian calendar, years 1000-9999.
+bool IsIsoDate(std::string_view text);
+
 }  // namespace product_db

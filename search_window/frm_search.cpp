@@ -6,6 +6,7 @@
 #include "product_db/engine_errors.h"
 #include "search_window/copy_lines.h"
 #include "search_window/create_products_db.h"
+#include "search_window/prices_note.h"
 #include "search_window/result_rows.h"
 #include "search_window/search_statement.h"
 #include "toolkit/platform.h"
@@ -49,7 +50,9 @@ frmSearch::frmSearch(toolkit::Form& form)
       btnClear(form.Get<toolkit::CommandButton>("btnClear")),
       ListView1(form.Get<toolkit::ListView>("ListView1")),
       btnExit(form.Get<toolkit::CommandButton>("btnExit")),
-      btnCopy(form.Get<toolkit::CommandButton>("btnCopy")) {
+      btnCopy(form.Get<toolkit::CommandButton>("btnCopy")),
+      lblNote(form.Get<toolkit::Label>("lblNote")),
+      designed_note_(lblNote.Caption()) {
   form.Load.Bind([this] { Form_Load(); });
   form.Unload.Bind([this](int& cancel) { Form_Unload(cancel); });
   btnExit.Click.Bind([this] { btnExit_Click(); });
@@ -81,10 +84,20 @@ void frmSearch::Form_Load() {
 
   std::unique_ptr<product_db::Recordset> rs =
       dbProducts->OpenRecordset("SELECT * FROM Product", product_db::kDbOpenSnapshot);
+  ShowPricesDate();
   if (rs->RecordCount() == 0) {
     toolkit::MsgBox(kEmptyDatabasePrompt, toolkit::kMsgBoxOkOnly, kEmptyDatabaseTitle);
   }
   rs->Close();
+}
+
+void frmSearch::ShowPricesDate() {
+  // The note tells the date of the prices in the file just read: an import
+  // records it; a list that records none keeps the designed note.
+  const std::optional<std::string>& date = dbProducts->PricesAsOf();
+  lblNote.SetCaption(date ? search_window::PricesNote(
+                                *date, [this](const std::string& s) { return lblNote.Fits(s); })
+                          : designed_note_);
 }
 
 void frmSearch::SetUpColumns() {
@@ -188,6 +201,7 @@ void frmSearch::btnSearch_Click() {
     std::unique_ptr<product_db::Recordset> rs =
         dbProducts->OpenRecordset(sql, product_db::kDbOpenSnapshot);
     toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
+    ShowPricesDate();
     found = rs->RecordCount() >= 1;
     if (found) FillResultsList(*rs);
     rs->Close();

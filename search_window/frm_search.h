@@ -47,6 +47,7 @@ class frmSearch {
   void ShowSearchFailure(const std::exception& failure, const char* title);
   void EnableSearchForText(const toolkit::TextBox& box);
   void SearchOnEnter(int key_code);
+  void ShowPricesDate();
 
   toolkit::Form& form_;
   toolkit::Label& lblPartNbr;
@@ -60,6 +61,8 @@ class frmSearch {
   toolkit::ListView& ListView1;
   toolkit::CommandButton& btnExit;
   toolkit::CommandButton& btnCopy;
+  toolkit::Label& lblNote;
+  const std::string designed_note_;  // lblNote's caption: for a list that records no date
 
   std::unique_ptr<product_db::Database> dbProducts;
   std::string strDbPath;

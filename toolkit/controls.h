@@ -37,7 +37,13 @@ class FocusableControl : public Control {
   virtual void SetFocus() = 0;
 };
 
-class Label : public Control {};
+class Label : public Control {
+ public:
+  virtual std::string Caption() const = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  // Whether `caption` fits the label's box on one line in the label's font.
+  virtual bool Fits(const std::string& caption) const = 0;
+};
 class Frame : public Control {};
 
 class CommandButton : public FocusableControl {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -359,6 +360,32 @@ TEST(DemoCatalog, IsTheSameForTheSameSeedAndImports) {
   EXPECT_NE(QueryText(dir.File("Products.mdb"),
                       "SELECT count(*) - count(DISTINCT PartNumber) FROM Product"),
             "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportTool, TheListRecordsTheDateItsPricesAreValidFrom) {
+  WriteBytes(dir.File("list.csv"), "PartNumber,ListPrice\nAB-1,1.00\n");
+  // By default the source file's date (here set to noon, May 4, 2026, local time).
+  ASSERT_EQ(std::system(("touch -d '2026-05-04 12:00' " + dir.File("list.csv")).c_str()), 0);
+  ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("prices as of 2026-05-04."), std::string::npos) << run.output;
+  EXPECT_EQ(QueryText(target, "SELECT group_concat(PricesAsOf) FROM PriceListDate"), "2026-05-04");
+
+  run = Import(dir.File("list.csv") + " --into " + target + " --as-of 2026-09-30");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(QueryText(target, "SELECT group_concat(PricesAsOf) FROM PriceListDate"), "2026-09-30");
+
+  const std::string imported = ReadBytes(target);
+  for (const char* bad : {"2026-02-30", "30/09/2026", "2026-9-30", ""}) {
+    run = Import(dir.File("list.csv") + " --into " + target + " --as-of '" + bad + "'");
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.output.find("--as-of takes a date as YYYY-MM-DD"), std::string::npos) << bad;
+  }
+  EXPECT_EQ(ReadBytes(target), imported);
 }
 
 }  // namespace

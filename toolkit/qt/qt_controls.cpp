@@ -1,6 +1,7 @@
 #include "toolkit/qt/qt_controls.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -169,7 +170,16 @@ class FocusAdapter : public Adapter<Base, W> {
 };
 
 class QtLabel : public Adapter<Label, QLabel> {
+ public:
   using Adapter::Adapter;
+  std::string Caption() const override { return widget_->text().toStdString(); }
+  void SetCaption(const std::string& caption) override {
+    widget_->setText(QString::fromStdString(caption));
+  }
+  bool Fits(const std::string& caption) const override {
+    return QFontMetrics(widget_->font()).horizontalAdvance(QString::fromStdString(caption)) <=
+           widget_->contentsRect().width();
+  }
 };
 
 class QtFrame : public Adapter<Frame, QGroupBox> {

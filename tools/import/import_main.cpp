@@ -1,17 +1,19 @@
 // corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]
 //                 [--encoding NAME] [--delimiter C] [--column OURS=THEIRS ...]
-//                 [--sheet NAME] [--dry-run]
+//                 [--sheet NAME] [--as-of YYYY-MM-DD] [--dry-run]
 //
 // Puts a price list into the program's Products.mdb: a CSV or TSV file with
 // a header row, a spreadsheet's sheet, or table Product of an Access file. The old file is replaced
 // only when every row went in, and never by an empty list unless asked to.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -37,7 +39,7 @@ int Usage(const char* message) {
   if (message != nullptr) std::cerr << "corvanta-import: " << message << "\n";
   std::cerr << "usage: corvanta-import SOURCE [--into PATH] [--skip-bad-rows] [--allow-empty]\n"
                "                       [--encoding NAME] [--delimiter C] [--column OURS=THEIRS]\n"
-               "                       [--sheet NAME] [--dry-run]\n"
+               "                       [--sheet NAME] [--as-of YYYY-MM-DD] [--dry-run]\n"
                "  SOURCE          a .csv or .tsv file with a header row naming the columns\n"
                "                  PartNumber, D2IReference, ListPrice, PartDescription\n"
                "                  (UTF-8, UTF-16 with a byte-order mark, or Windows-1252;\n"
@@ -56,6 +58,8 @@ int Usage(const char* message) {
                "  --delimiter C   the character between fields (tab for a tab)\n"
                "  --sheet NAME    the spreadsheet's sheet to read (default: the one named\n"
                "                  Product, else the first)\n"
+               "  --as-of DATE    the date the prices are valid from, shown in the window's\n"
+               "                  note (default: the source file's date)\n"
                "  --column OURS=THEIRS  the source's column for one of ours, e.g.\n"
                "                  --column PartNumber=\"Supplier Ref\" (repeatable); without\n"
                "                  it, names like Part No, SKU, Price, Unit Price, Desc are known\n"
@@ -69,6 +73,21 @@ std::string DefaultTarget() {
   return ((ec ? std::filesystem::path(".") : self.parent_path()) / "Products.mdb").string();
 }
 
+// The date the prices are valid from when none is named: the day the source
+// file was last changed, or today for a pipe.
+std::string DefaultPricesDate(const std::string& source_path) {
+  struct stat file {};
+  std::time_t when = std::time(nullptr);
+  if (source_path != "-" && ::stat(source_path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+    when = file.st_mtime;
+  }
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
 std::string Shown(const std::optional<std::string>& value) {
   return value ? "\"" + *value + "\"" : std::string("(no value)");
 }
@@ -76,7 +95,8 @@ std::string Shown(const std::optional<std::string>& value) {
 // Reads the whole source through every rule an import applies and says what
 // the import would do, writing nothing anywhere. Exit status as the import's.
 int DryRun(const std::string& source_path, const std::string& target,
-           const price_list::TextOptions& options, bool skip_bad_rows, bool allow_empty) {
+           const price_list::TextOptions& options, const std::string& prices_date,
+           bool skip_bad_rows, bool allow_empty) {
   constexpr std::size_t kRowsShown = 5;
   try {
     auto source = price_list::OpenSource(source_path, options);
@@ -116,7 +136,8 @@ int DryRun(const std::string& source_path, const std::string& target,
       std::printf("The import would refuse a source with no rows (--allow-empty to allow it).\n");
       return kExitFailure;
     }
-    std::printf("The import would replace %s.\n", target.c_str());
+    std::printf("The import would replace %s, with prices as of %s.\n", target.c_str(),
+                prices_date.c_str());
     return 0;
   } catch (const price_list::SourceError& error) {
     std::cerr << "corvanta-import: " << source_path << ": " << error.what() << ".\n";
@@ -136,6 +157,7 @@ int main(int argc, char* argv[]) {
   bool allow_empty = false;
   bool dry_run = false;
   price_list::TextOptions text_options;
+  std::string prices_date;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--into") {
@@ -168,6 +190,11 @@ int main(int argc, char* argv[]) {
       text_options.columns.emplace_back(
           static_cast<std::size_t>(column - product_db::kProductColumns.begin()),
           choice.substr(equals + 1));
+    } else if (arg == "--as-of") {
+      if (++i >= argc || !product_db::IsIsoDate(argv[i])) {
+        return Usage("--as-of takes a date as YYYY-MM-DD, e.g. --as-of 2026-05-04");
+      }
+      prices_date = argv[i];
     } else if (arg == "--sheet") {
       if (++i >= argc) return Usage("--sheet needs a sheet's name");
       text_options.sheet = argv[i];
@@ -195,6 +222,7 @@ int main(int argc, char* argv[]) {
   }
   if (source_path.empty()) return Usage("no SOURCE given");
   if (target.empty()) target = DefaultTarget();
+  if (prices_date.empty()) prices_date = DefaultPricesDate(source_path);
 
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -205,7 +233,9 @@ int main(int argc, char* argv[]) {
   const auto unchanged = [&] {
     std::cerr << "Nothing was imported; " << target << " is as it was.\n";
   };
-  if (dry_run) return DryRun(source_path, target, text_options, skip_bad_rows, allow_empty);
+  if (dry_run) {
+    return DryRun(source_path, target, text_options, prices_date, skip_bad_rows, allow_empty);
+  }
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> skipped;
   try {
@@ -252,6 +282,7 @@ int main(int argc, char* argv[]) {
       unchanged();
       return kExitFailure;
     }
+    writer.SetPricesDate(prices_date);
     writer.Commit();
     progress.Finish();
     for (const std::string& s : skipped) std::cerr << "skipped " << s << "\n";
@@ -264,8 +295,9 @@ int main(int argc, char* argv[]) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf(
-        "Imported %lld rows (%zu skipped, %lld values trimmed of blanks) into %s in %.1f s.\n",
-        writer.Rows(), skipped.size(), trimmed, target.c_str(), seconds);
+        "Imported %lld rows (%zu skipped, %lld values trimmed of blanks) into %s in %.1f s; "
+        "prices as of %s.\n",
+        writer.Rows(), skipped.size(), trimmed, target.c_str(), seconds, prices_date.c_str());
     return 0;
   } catch (const price_list::SourceError& error) {
     std::cerr << "corvanta-import: " << source_path << ": " << error.what() << ".\n";

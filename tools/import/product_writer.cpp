@@ -173,6 +173,14 @@ void ProductWriter::Add(const SourceRow& row) {
   ++rows_;
 }
 
+void ProductWriter::SetPricesDate(const std::string& iso_date) {
+  db_->Execute(product_db::PricesDateSchemaSql());
+  product_db::SqliteStatement insert =
+      db_->Prepare("INSERT INTO " + std::string(product_db::kPricesDateTable) + " VALUES (?1)");
+  insert.BindText(1, iso_date);
+  insert.Step();
+}
+
 void ProductWriter::KeepPermissions() const {
   // A list imported again keeps the old file's mode, and its owner and group
   // when root imports; a new one is readable by every user whatever the

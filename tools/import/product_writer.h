@@ -30,6 +30,8 @@ class ProductWriter {
 
   // The row must have no RowProblem.
   void Add(const SourceRow& row);
+  // Records the date the prices are valid from (an ISO date).
+  void SetPricesDate(const std::string& iso_date);
   // Finishes the file, syncs it and renames it over `target`.
   void Commit();
   long long Rows() const { return rows_; }

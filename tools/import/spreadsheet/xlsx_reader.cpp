@@ -386,7 +386,8 @@ class SheetHandler : public XmlHandler {
 void ReadXlsxSheet(std::string_view zip_bytes, const std::string& wanted,
                    const SheetVisitor& visit) {
   const ZipParts zip(zip_bytes);
-  const Relationship* office = OfType(ReadRelationships(zip, ""), "/officeDocument");
+  const std::vector<Relationship> package = ReadRelationships(zip, "");
+  const Relationship* office = OfType(package, "/officeDocument");
   const std::string workbook_part = office != nullptr ? office->target : "xl/workbook.xml";
   if (!zip.Has(workbook_part)) throw SourceError("it is a zip file but no .xlsx workbook");
   WorkbookHandler workbook;

@@ -86,6 +86,14 @@ void ThrowMalformed(std::string_view part, const char* why);
 
 template <class Handler>
 void ParseXml(std::string_view xml, Handler& handler, std::string_view part) {
+  // liborcus 0.17 reads past the end of the text, and fails an assertion,
+  // on a processing instruction ("<?...") that the text cuts off: such a
+  // text is refused before it is parsed.
+  for (std::size_t at = xml.find("<?"); at != std::string_view::npos;) {
+    const std::size_t end = xml.find("?>", at + 2);
+    if (end == std::string_view::npos) ThrowMalformed(part, "it ends inside a declaration");
+    at = xml.find("<?", end + 2);
+  }
   try {
     orcus::sax_parser<Handler> parser(xml.data(), xml.size(), handler);
     parser.parse();
