@@ -22,8 +22,8 @@ TEST(CellText, ANumberReadsAsItsFormatShowsIt) {
       {12345, "#,##0.00", "12345.00"},  // digits only: no thousands separator
       {1234.5, "\"$\"#,##0.00;[Red]-\"$\"#,##0.00", "1234.50"},
       {-2.5, "0.00;(0.00)", "-2.50"},  // the sign, not the negative section's brackets
-      {2.675, "0.00", "2.68"},   // rounded from 15 digits, half away from zero
-      {1.005, "0.00", "1.01"},   // (printf would give 1.00)
+      {2.675, "0.00", "2.68"},         // rounded from 15 digits, half away from zero
+      {1.005, "0.00", "1.01"},         // (printf would give 1.00)
       {-2.5, "0", "-3"},
       {0.004, "0.00", "0.00"},
       {-0.004, "0.00", "0.00"},  // no minus on a zero
@@ -48,8 +48,7 @@ TEST(CellText, ANumberReadsAsItsFormatShowsIt) {
       {7, "\\y0", "7"},  // an escaped letter is no date
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(NumberText(c.value, ParseFormatCode(c.code)), c.shown)
-        << c.value << " as " << c.code;
+    EXPECT_EQ(NumberText(c.value, ParseFormatCode(c.code)), c.shown) << c.value << " as " << c.code;
   }
   // The 1904 system counts from 1904-01-01.
   EXPECT_EQ(NumberText(44684, ParseFormatCode("yyyy-mm-dd"), true), "2026-05-04");
@@ -61,9 +60,14 @@ TEST(CellText, BuiltInFormatsAreThoseOfTheirCodes) {
     double value;
     const char* shown;
   } cases[] = {
-      {0, 3.5, "3.5"},         {1, 3.5, "4"},     {2, 3.5, "3.50"},
-      {4, 1234.5, "1234.50"},  {10, 0.5, "50.00%"}, {14, 46146, "2026-05-04"},
-      {22, 46146.25, "2026-05-04 06:00:00"},       {49, 12, "12"},
+      {0, 3.5, "3.5"},
+      {1, 3.5, "4"},
+      {2, 3.5, "3.50"},
+      {4, 1234.5, "1234.50"},
+      {10, 0.5, "50.00%"},
+      {14, 46146, "2026-05-04"},
+      {22, 46146.25, "2026-05-04 06:00:00"},
+      {49, 12, "12"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NumberText(c.value, BuiltinFormat(c.id)), c.shown) << "format " << c.id;

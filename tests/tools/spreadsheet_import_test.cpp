@@ -50,15 +50,12 @@ constexpr const char* kSeenInXls =
     "AB-1002|<none>|12345|Washer, flat \"M8\"\n"
     "1003|<none>|0.1|Écrou à créneaux";
 
-const char* const kZipFiles[] = {"openpyxl.xlsx", "xlsxwriter.xlsx", "odfpy.ods"};
-
 class SpreadsheetImport : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     files_ = new test_support::TempDir;
-    const ToolRun made = RunCommand("/usr/bin/python3 " CORVANTA_TESTS_DIR
-                             "/tools/write_spreadsheets.py " +
-                             files_->Path());
+    const ToolRun made = RunCommand(
+        "/usr/bin/python3 " CORVANTA_TESTS_DIR "/tools/write_spreadsheets.py " + files_->Path());
     ASSERT_EQ(made.status, 0) << "writing the spreadsheets (python3-openpyxl, python3-xlsxwriter, "
                                  "python3-odf, python3-xlwt)\n"
                               << made.output;
@@ -90,11 +87,9 @@ TEST_F(SpreadsheetImport, EveryFormatGoesInAsAPersonSeesIt) {
     const char* file;
     const char* seen;
   } cases[] = {
-      {"openpyxl.xlsx", kSeen},  // absolute part names, inline strings
+      {"openpyxl.xlsx", kSeen},    // absolute part names, inline strings
       {"xlsxwriter.xlsx", kSeen},  // relative part names, shared strings
-      {"odfpy.ods", kSeen},
-      {"odfpy.fods", kSeen},
-      {"xlwt.xls", kSeenInXls},
+      {"odfpy.ods", kSeen},       {"odfpy.fods", kSeen}, {"xlwt.xls", kSeenInXls},
   };
   for (const auto& c : cases) {
     const ToolRun run = Import(File(c.file));
@@ -142,8 +137,7 @@ TEST_F(SpreadsheetImport, AValueTheSheetCannotGiveMakesItsRowBad) {
     EXPECT_TRUE(TargetUntouched());
     run = Import(File(file) + " --column ListPrice=Stock --skip-bad-rows");
     EXPECT_EQ(run.status, 0) << file << "\n" << run.output;
-    EXPECT_EQ(Rows(target), "AB-1001|<none>|12|Hex nut\n1003|<none>|0.00|Écrou à créneaux")
-        << file;
+    EXPECT_EQ(Rows(target), "AB-1001|<none>|12|Hex nut\n1003|<none>|0.00|Écrou à créneaux") << file;
     WriteBytes(target, before);
   }
 }
@@ -159,8 +153,8 @@ TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
   int runs = 0;
   for (const char* name : {"openpyxl.xlsx", "xlsxwriter.xlsx", "odfpy.ods", "xlwt.xls"}) {
     const std::string sound = ReadBytes(File(name));
-    const bool checked = std::string(name).find(".xls") == std::string::npos ||
-                         std::string(name).ends_with(".xlsx");
+    const bool checked =
+        std::string(name).find(".xls") == std::string::npos || std::string(name).ends_with(".xlsx");
     std::vector<std::string> mutants;
     for (const double cut : {0.1, 0.5, 0.9, 0.999}) {
       mutants.push_back(sound.substr(0, static_cast<std::size_t>(cut * sound.size())));

@@ -1,8 +1,9 @@
 #include "tools/import/spreadsheet/sheet_reader.h"
 
+#include <zlib.h>
+
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
-#include <zlib.h>
 #include <vector>
 
 #include "product_db/product_schema.h"

@@ -40,9 +40,9 @@ void ReadXlsSheet(const std::string& path, const std::string& wanted, const Shee
   const int opened = freexl_open(path.c_str(), &raw);
   const std::unique_ptr<const void, CloseWorkbook> workbook(raw);
   if (opened != FREEXL_OK) throw SourceError(Why(opened));
-  unsigned int protected_ = 0;
-  if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &protected_) == FREEXL_OK &&
-      protected_ == FREEXL_BIFF_OBFUSCATED) {
+  unsigned int password_mode = 0;
+  if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password_mode) == FREEXL_OK &&
+      password_mode == FREEXL_BIFF_OBFUSCATED) {
     throw SourceError(Why(kProtected));
   }
   unsigned int sheets = 0;
