@@ -12,8 +12,9 @@
 
 namespace {
 
-void Check(void (*read)(std::string_view, const std::string&, const price_list::SheetVisitor&),
-           std::string_view bytes, const std::string& sheet) {
+template <class Bytes>
+void Check(void (*read)(Bytes, const std::string&, const price_list::SheetVisitor&),
+           const std::string& bytes, const std::string& sheet) {
   std::uint32_t last_row = 0;
   price_list::SheetVisitor visit;
   visit.sheet = [](const std::string& /*name*/) {};
@@ -31,11 +32,12 @@ void Check(void (*read)(std::string_view, const std::string&, const price_list::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // (The readers take their text as a std::string, as the import gives it.)
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   for (const std::string sheet : {"", "Notes"}) {
-    Check(price_list::ReadXlsxSheet, bytes, sheet);
-    Check(price_list::ReadOdsSheet, bytes, sheet);
-    Check(price_list::ReadFlatOdsSheet, bytes, sheet);
+    Check<std::string_view>(price_list::ReadXlsxSheet, bytes, sheet);
+    Check<std::string_view>(price_list::ReadOdsSheet, bytes, sheet);
+    Check<const std::string&>(price_list::ReadFlatOdsSheet, bytes, sheet);
   }
   return 0;
 }

@@ -321,7 +321,7 @@ class TableHandler : public XmlHandler {
   std::optional<std::string> value_, date_, time_, boolean_, string_, style_;
 };
 
-void ReadTable(std::string_view content, std::string_view part, const StylesHandler& styles,
+void ReadTable(const std::string& content, std::string_view part, const StylesHandler& styles,
                const std::string& wanted, const SheetVisitor& visit) {
   TableNamesHandler names;
   ParseXml(content, names, part);
@@ -347,7 +347,8 @@ void ReadOdsSheet(std::string_view zip_bytes, const std::string& wanted,
   ReadTable(content, "content.xml", styles, wanted, visit);
 }
 
-void ReadFlatOdsSheet(std::string_view xml, const std::string& wanted, const SheetVisitor& visit) {
+void ReadFlatOdsSheet(const std::string& xml, const std::string& wanted,
+                      const SheetVisitor& visit) {
   StylesHandler styles;
   ParseXml(xml, styles, "the document");
   ReadTable(xml, "the document", styles, wanted, visit);

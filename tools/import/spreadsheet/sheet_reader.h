@@ -45,7 +45,7 @@ std::string CellName(std::uint32_t column, std::uint32_t row);
 void ReadXlsxSheet(std::string_view zip, const std::string& wanted, const SheetVisitor& visit);
 // An OpenDocument spreadsheet: an .ods (zip) or a flat .fods (XML).
 void ReadOdsSheet(std::string_view zip, const std::string& wanted, const SheetVisitor& visit);
-void ReadFlatOdsSheet(std::string_view xml, const std::string& wanted, const SheetVisitor& visit);
+void ReadFlatOdsSheet(const std::string& xml, const std::string& wanted, const SheetVisitor& visit);
 // An Excel 97-2003 .xls file (through libfreexl, which reads from a path).
 void ReadXlsSheet(const std::string& path, const std::string& wanted, const SheetVisitor& visit);
 

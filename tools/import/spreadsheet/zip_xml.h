@@ -78,20 +78,23 @@ class XmlHandler {
 };
 
 // Runs liborcus's SAX parser over one part; malformed XML is a SourceError
-// naming the part. Handlers see names without their namespace prefix.
+// naming the part. Handlers see names without their namespace prefix. The
+// text is a std::string because liborcus 0.17 reads the byte after the end
+// of a text that stops inside a tag: a string's terminating NUL makes that
+// byte one it may read, and one that fails the parse.
 template <class Handler>
-void ParseXml(std::string_view xml, Handler& handler, std::string_view part);
+void ParseXml(const std::string& xml, Handler& handler, std::string_view part);
 
 void ThrowMalformed(std::string_view part, const char* why);
 
 template <class Handler>
-void ParseXml(std::string_view xml, Handler& handler, std::string_view part) {
+void ParseXml(const std::string& xml, Handler& handler, std::string_view part) {
   // liborcus 0.17 reads past the end of the text, and fails an assertion,
   // on a processing instruction ("<?...") that the text cuts off: such a
   // text is refused before it is parsed.
-  for (std::size_t at = xml.find("<?"); at != std::string_view::npos;) {
+  for (std::size_t at = xml.find("<?"); at != std::string::npos;) {
     const std::size_t end = xml.find("?>", at + 2);
-    if (end == std::string_view::npos) ThrowMalformed(part, "it ends inside a declaration");
+    if (end == std::string::npos) ThrowMalformed(part, "it ends inside a declaration");
     at = xml.find("<?", end + 2);
   }
   try {
