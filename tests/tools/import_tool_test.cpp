@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -266,6 +267,40 @@ TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched)
     EXPECT_TRUE(TargetUntouched()) << name;
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "damaged.mdb"}));
+}
+
+// Every 4 KB page of an Access file zeroed, then scribbled over: the import
+// refuses, or gives exactly the sound file's rows (the page held nothing of
+// table Product); a damaged table never passes for a shorter price list.
+TEST_F(ImportTool, AnAccessFileWithAPageZeroedOrScribbledNeverImportsOtherRows) {
+  const std::string sound =
+      ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb");
+  const std::string reference = dir.File("reference.mdb");
+  WriteBytes(dir.File("sound.mdb"), sound);
+  ASSERT_EQ(Import(dir.File("sound.mdb") + " --into " + reference).status, 0);
+  const std::string rows = Rows(reference);
+  std::mt19937 random(4096);
+  int refused = 0;
+  for (const bool scribble : {false, true}) {
+    for (std::size_t page = 0; page * 4096 < sound.size(); ++page) {
+      std::string damaged = sound;
+      for (std::size_t i = page * 4096; i < std::min(sound.size(), (page + 1) * 4096); ++i) {
+        damaged[i] = scribble ? static_cast<char>(random()) : '\0';
+      }
+      WriteBytes(dir.File("damaged.mdb"), damaged);
+      const ToolRun run = Import(dir.File("damaged.mdb") + " --into " + target);
+      if (run.status == 0) {
+        EXPECT_EQ(Rows(target), rows) << (scribble ? "scribbled" : "zeroed") << " page " << page;
+        WriteBytes(target, before);
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("cannot read this file"), std::string::npos) << run.output;
+      EXPECT_TRUE(TargetUntouched()) << page;
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {

@@ -184,6 +184,18 @@ std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const TextO
         (head.starts_with("<?xml") && head.find("office:document") != std::string::npos)) {
       return OpenSpreadsheetSource(path, options);
     }
+    // A file named as one of those but without its signature is damaged (or
+    // misnamed); read as text it would only give a puzzling message.
+    std::string lower(path);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* extension : {".mdb", ".accdb", ".xlsx", ".xlsm", ".ods", ".fods", ".xls"}) {
+      if (lower.ends_with(extension)) {
+        throw SourceError(
+            std::string("cannot read this file: it is damaged or not what its name (") + extension +
+            ") says: its first bytes are not those of such a file");
+      }
+    }
   }
   return OpenDelimitedSource(path, options);
 }
