@@ -1,6 +1,6 @@
-// The .xlsx and OpenDocument readers on any bytes: they never crash, end
-// either normally or with a SourceError, give rows in increasing order and
-// never more cells than a sheet holds.
+// The .xlsx and OpenDocument readers, and the .xls format reader, on any
+// bytes: they never crash, end either normally or with a SourceError, give
+// rows in increasing order and never more cells than a sheet holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 #include "tools/import/delimited_reader.h"
 #include "tools/import/spreadsheet/sheet_reader.h"
+#include "tools/import/spreadsheet/xls_formats.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check<std::string_view>(price_list::ReadXlsxSheet, bytes, sheet);
     Check<std::string_view>(price_list::ReadOdsSheet, bytes, sheet);
     Check<const std::string&>(price_list::ReadFlatOdsSheet, bytes, sheet);
+    try {
+      const price_list::XlsFormats formats(bytes, sheet.empty() ? "Product" : sheet);
+      (void)formats.Of(1, 2);
+    } catch (const price_list::SourceError&) {
+    }
   }
   return 0;
 }

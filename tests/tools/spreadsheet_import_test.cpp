@@ -44,11 +44,6 @@ constexpr const char* kSeen =
     "AB-1001|<none>|3.50|Hex nut\n"
     "AB-1002|<none>|12345.00|Washer, flat \"M8\"\n"
     "1003|<none>|0.1|Écrou à créneaux";
-// The same through libfreexl, which gives no number formats.
-constexpr const char* kSeenInXls =
-    "AB-1001|<none>|3.5|Hex nut\n"
-    "AB-1002|<none>|12345|Washer, flat \"M8\"\n"
-    "1003|<none>|0.1|Écrou à créneaux";
 
 class SpreadsheetImport : public testing::Test {
  protected:
@@ -89,7 +84,8 @@ TEST_F(SpreadsheetImport, EveryFormatGoesInAsAPersonSeesIt) {
   } cases[] = {
       {"openpyxl.xlsx", kSeen},    // absolute part names, inline strings
       {"xlsxwriter.xlsx", kSeen},  // relative part names, shared strings
-      {"odfpy.ods", kSeen},       {"odfpy.fods", kSeen}, {"xlwt.xls", kSeenInXls},
+      {"odfpy.ods", kSeen},       {"odfpy.fods", kSeen},
+      {"xlwt.xls", kSeen},  // values by libfreexl, formats from its own records
   };
   for (const auto& c : cases) {
     const ToolRun run = Import(File(c.file));

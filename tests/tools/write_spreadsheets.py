@@ -11,8 +11,7 @@ Every file holds the same price list, as a person sees it in the sheet:
     AB-1002   Washer, flat "M8"  12345.00 =B3*2   (empty)
     1003      Écrou à créneaux   0.1      (none)
 
-Price is formatted 0.00 in row 2 and 3 (the .xls reader gives numbers as
-their shortest text: 3.5); row 4 has General. Stock holds a formula without
+Price is formatted 0.00 in row 2 and 3; row 4 has General. Stock holds a formula without
 a saved value in row 3, in a column nothing imports. Usage:
 write_spreadsheets.py FOLDER
 """

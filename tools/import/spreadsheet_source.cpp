@@ -90,8 +90,7 @@ void ReadSheet(const std::string& path, Container container, const std::string& 
 const char* Kind(Container container) {
   switch (container) {
     case Container::kXls:
-      return "an Excel 97-2003 workbook (.xls; numbers as their shortest text: its number "
-             "formats are not read)";
+      return "an Excel 97-2003 workbook (.xls)";
     case Container::kFlatXml:
       return "an OpenDocument flat spreadsheet (.fods)";
     case Container::kZip:

@@ -1,13 +1,16 @@
-// One worksheet of an Excel 97-2003 workbook, through libfreexl. The library
-// gives text in UTF-8 and dates as ISO text, but not number formats: a
-// number is written as its shortest text (3.5, not 3.50).
+// One worksheet of an Excel 97-2003 workbook, through libfreexl, which
+// gives text in UTF-8 and dates as ISO text; numbers take the format the
+// workbook gives their cell (xls_formats.h), which libfreexl does not give.
 #include <freexl.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "tools/import/delimited_reader.h"
 #include "tools/import/spreadsheet/cell_text.h"
 #include "tools/import/spreadsheet/sheet_reader.h"
+#include "tools/import/spreadsheet/xls_formats.h"
 
 namespace price_list {
 
@@ -65,6 +68,9 @@ void ReadXlsSheet(const std::string& path, const std::string& wanted, const Shee
   if (status != FREEXL_OK) throw SourceError(Why(status));
   if (rows > kMaxSheetRows || columns > kMaxSheetColumns) throw SourceError(Why(status));
 
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const XlsFormats formats(file, names[chosen]);
   visit.sheet(names[chosen]);
   std::vector<SheetCell> cells;
   for (unsigned int r = 0; r < rows; ++r) {
@@ -75,10 +81,12 @@ void ReadXlsSheet(const std::string& path, const std::string& wanted, const Shee
       if (status != FREEXL_OK) throw SourceError(Why(status));
       switch (value.type) {
         case FREEXL_CELL_INT:
-          cells[c].text = std::to_string(value.value.int_value);
+          cells[c].text = NumberText(static_cast<double>(value.value.int_value), formats.Of(r, c),
+                                     formats.Date1904());
           break;
         case FREEXL_CELL_DOUBLE:
-          cells[c].text = ShortestText(value.value.double_value);
+          cells[c].text =
+              NumberText(value.value.double_value, formats.Of(r, c), formats.Date1904());
           break;
         case FREEXL_CELL_TEXT:
         case FREEXL_CELL_SST_TEXT:
