@@ -216,6 +216,46 @@ TEST_F(ImportTool, APipeIsReadOnceAndEndlessInputStopsAtItsBound) {
   EXPECT_EQ(ReadBytes(target), imported);
 }
 
+// A CSV that another program truncates and writes again while it is read:
+// the import either read one whole version of it or refuses; it never
+// reports success for part of the file.
+TEST_F(ImportTool, ACsvRewrittenWhileItIsReadIsRefusedNeverCutShort) {
+  constexpr int kRows = 300'000;
+  std::string csv = "PartNumber,ListPrice\n";
+  for (int i = 0; i < kRows; ++i) csv += "P" + std::to_string(1'000'000 + i) + ",1.00\n";
+  const std::string source = dir.File("list.csv");
+  WriteBytes(source, csv);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    // Rewrites the file in place, over and over, in 64 KB pieces.
+    for (int round = 0; round < 400; ++round) {
+      FILE* out = std::fopen(source.c_str(), "wb");
+      for (std::size_t at = 0; out != nullptr && at < csv.size(); at += 65536) {
+        std::fwrite(csv.data() + at, 1, std::min<std::size_t>(65536, csv.size() - at), out);
+        std::fflush(out);
+      }
+      if (out != nullptr) std::fclose(out);
+    }
+    _exit(0);
+  }
+  int refused = 0;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    const ToolRun run = Import(source + " --into " + target);
+    if (run.status == 0) {
+      EXPECT_EQ(QueryText(target, "SELECT count(*) FROM Product"), std::to_string(kRows))
+          << run.output;
+    } else {
+      // Seen changing, or caught empty or with a line cut off.
+      ++refused;
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("is as it was"), std::string::npos) << run.output;
+    }
+  }
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_GT(refused, 0) << "the rewrites should have been seen";
+}
+
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),
              "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");
@@ -281,24 +321,31 @@ TEST_F(ImportTool, AnAccessFileWithAPageZeroedOrScribbledNeverImportsOtherRows) 
   const std::string rows = Rows(reference);
   std::mt19937 random(4096);
   int refused = 0;
+  // All written first: a file just written is read only once it has stood
+  // still for a moment (a writer may still be at it).
+  std::vector<std::string> damaged;
   for (const bool scribble : {false, true}) {
     for (std::size_t page = 0; page * 4096 < sound.size(); ++page) {
-      std::string damaged = sound;
+      std::string bytes = sound;
       for (std::size_t i = page * 4096; i < std::min(sound.size(), (page + 1) * 4096); ++i) {
-        damaged[i] = scribble ? static_cast<char>(random()) : '\0';
+        bytes[i] = scribble ? static_cast<char>(random()) : '\0';
       }
-      WriteBytes(dir.File("damaged.mdb"), damaged);
-      const ToolRun run = Import(dir.File("damaged.mdb") + " --into " + target);
-      if (run.status == 0) {
-        EXPECT_EQ(Rows(target), rows) << (scribble ? "scribbled" : "zeroed") << " page " << page;
-        WriteBytes(target, before);
-        continue;
-      }
-      ++refused;
-      EXPECT_EQ(run.status, 1) << run.output;
-      EXPECT_NE(run.output.find("cannot read this file"), std::string::npos) << run.output;
-      EXPECT_TRUE(TargetUntouched()) << page;
+      damaged.push_back(dir.File("damaged-" + std::to_string(damaged.size()) + ".mdb"));
+      WriteBytes(damaged.back(), bytes);
     }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (const std::string& file : damaged) {
+    const ToolRun run = Import(file + " --into " + target);
+    if (run.status == 0) {
+      EXPECT_EQ(Rows(target), rows) << file;
+      WriteBytes(target, before);
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot read this file"), std::string::npos) << run.output;
+    EXPECT_TRUE(TargetUntouched()) << file;
   }
   EXPECT_GT(refused, 0);
 }

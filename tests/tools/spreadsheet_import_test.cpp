@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
@@ -163,9 +165,14 @@ TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
       }
       mutants.push_back(mutant);
     }
+    // All written first: a file just written is read only once it has
+    // stood still for a moment (a writer may still be at it).
     for (std::size_t m = 0; m < mutants.size(); ++m) {
-      const std::string path = dir.File(std::string("mutant-") + name);
-      WriteBytes(path, mutants[m]);
+      WriteBytes(dir.File("mutant-" + std::to_string(m) + "-" + name), mutants[m]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (std::size_t m = 0; m < mutants.size(); ++m) {
+      const std::string path = dir.File("mutant-" + std::to_string(m) + "-" + name);
       const ToolRun run = Import(path);
       ++runs;
       if (run.status == 0) {

@@ -14,6 +14,7 @@
 #include "product_db/text_fold.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/reader_process.h"
+#include "tools/import/source_file.h"
 
 namespace price_list {
 
@@ -94,11 +95,16 @@ void ReadProductTable(const std::string& path, FrameWriter& out) {
 class AccessSource : public PriceListSource {
  public:
   explicit AccessSource(const std::string& path)
-      : reader_("an Access database", kAccessReaderLimits,
+      : path_(path),
+        before_(SourceFileNow(path)),
+        reader_("an Access database", kAccessReaderLimits,
                 [&path](FrameWriter& out) { ReadProductTable(path, out); }) {}
 
   bool Next(SourceRow& row) override {
-    if (!reader_.Next(record_)) return false;
+    if (!reader_.Next(record_)) {
+      CheckUnchangedSince(path_, before_);
+      return false;
+    }
     if (record_.cells.size() != 4) throw SourceError("cannot read this file: the reader failed");
     row = SourceRow{};
     ++records_;
@@ -121,6 +127,8 @@ class AccessSource : public PriceListSource {
   }
 
  private:
+  std::string path_;
+  SourceFileState before_;  // taken before the reader starts
   ReaderProcess reader_;
   ReaderRecord record_;
   std::uint64_t records_ = 0;

@@ -12,6 +12,7 @@
 #include "product_db/text_fold.h"
 #include "tools/import/column_names.h"
 #include "tools/import/price_list_source.h"
+#include "tools/import/source_file.h"
 #include "tools/import/text_encoding.h"
 
 namespace price_list {
@@ -73,6 +74,7 @@ std::string ReadAll(const std::string& path) {
         "the file changed while it was being read; import it again once the "
         "program writing it has finished");
   }
+  if (regular && path != "-") CheckUnchangedSince(path, {true, before});
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/import/column_names.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/reader_process.h"
+#include "tools/import/source_file.h"
 #include "tools/import/spreadsheet/sheet_reader.h"
 
 namespace price_list {
@@ -103,6 +104,8 @@ class SpreadsheetSource : public PriceListSource {
  public:
   SpreadsheetSource(const std::string& path, Container container, const TextOptions& options)
       : container_(container),
+        path_(path),
+        before_(SourceFileNow(path)),
         reader_("a spreadsheet", kSpreadsheetReaderLimits,
                 [&](FrameWriter& out) { ReadSheet(path, container, options.sheet, out); }) {
     ReaderRecord header;
@@ -128,7 +131,10 @@ class SpreadsheetSource : public PriceListSource {
   }
 
   bool Next(SourceRow& row) override {
-    if (!reader_.Next(record_)) return false;
+    if (!reader_.Next(record_)) {
+      CheckUnchangedSince(path_, before_);
+      return false;
+    }
     row = SourceRow{};
     row.where = "row " + std::to_string(record_.number);
     for (std::size_t c = 0; c < record_.cells.size(); ++c) {
@@ -154,6 +160,8 @@ class SpreadsheetSource : public PriceListSource {
 
  private:
   Container container_;
+  std::string path_;
+  SourceFileState before_;  // taken before the reader starts
   ReaderProcess reader_;
   std::optional<ColumnMap> columns_;
   ReaderRecord record_;
