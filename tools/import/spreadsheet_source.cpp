@@ -44,12 +44,16 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The child's work: the chosen sheet's rows, each cell a value, a problem or
-// nothing; the sheet's name first, as a note.
+// nothing; first, as a note, the kind of file and the sheet's name, on two
+// lines (a sheet's name holds no line break).
 void ReadSheet(const std::string& path, Container container, const std::string& sheet,
                FrameWriter& out) {
   ReaderRecord record;
   SheetVisitor visit;
-  visit.sheet = [&out](const std::string& name) { out.Note(name); };
+  const char* kind = "an Excel 97-2003 workbook (.xls)";
+  visit.sheet = [&out, &kind](const std::string& name) {
+    out.Note(std::string(kind) + "\n" + name);
+  };
   visit.row = [&](std::uint32_t row, std::vector<SheetCell>& cells) {
     record.number = row;
     record.cells.assign(cells.size(), ReaderCell{});
@@ -79,38 +83,29 @@ void ReadSheet(const std::string& path, Container container, const std::string& 
   }
   const std::string bytes = ReadFile(path);
   if (container == Container::kFlatXml) {
+    kind = "an OpenDocument flat spreadsheet (.fods)";
     ReadFlatOdsSheet(bytes, sheet, visit);
-  } else if (bytes.find("content.xml") != std::string::npos &&
-             bytes.find("opendocument") != std::string::npos) {
+    return;
+  }
+  if (IsOpenDocumentPackage(bytes)) {
+    kind = "an OpenDocument spreadsheet (.ods)";
     ReadOdsSheet(bytes, sheet, visit);
   } else {
+    kind = "an Office Open XML workbook (.xlsx)";
     ReadXlsxSheet(bytes, sheet, visit);
   }
-}
-
-const char* Kind(Container container) {
-  switch (container) {
-    case Container::kXls:
-      return "an Excel 97-2003 workbook (.xls)";
-    case Container::kFlatXml:
-      return "an OpenDocument flat spreadsheet (.fods)";
-    case Container::kZip:
-      break;
-  }
-  return "a spreadsheet (.xlsx or .ods)";
 }
 
 class SpreadsheetSource : public PriceListSource {
  public:
   SpreadsheetSource(const std::string& path, Container container, const TextOptions& options)
-      : container_(container),
-        path_(path),
+      : path_(path),
         before_(SourceFileNow(path)),
         reader_("a spreadsheet", kSpreadsheetReaderLimits,
                 [&](FrameWriter& out) { ReadSheet(path, container, options.sheet, out); }) {
     ReaderRecord header;
     if (!reader_.Next(header)) {
-      throw SourceError("sheet '" + reader_.Note() + "' is empty: it has no header row" +
+      throw SourceError("sheet '" + SheetName() + "' is empty: it has no header row" +
                         (options.sheet.empty() ? " (name another sheet with --sheet)" : ""));
     }
     std::vector<std::string> names;
@@ -127,7 +122,7 @@ class SpreadsheetSource : public PriceListSource {
       names.push_back(name.empty() ? "(" + where + ", no name)" : name);
     }
     columns_.emplace(names, options.columns,
-                     "sheet '" + reader_.Note() + "', row " + std::to_string(header.number));
+                     "sheet '" + SheetName() + "', row " + std::to_string(header.number));
   }
 
   bool Next(SourceRow& row) override {
@@ -154,12 +149,17 @@ class SpreadsheetSource : public PriceListSource {
   std::vector<std::string> IgnoredColumns() const override { return columns_->Ignored(); }
 
   std::string Description() const override {
-    return std::string(Kind(container_)) + ", sheet '" + reader_.Note() + "'" +
-           columns_->Describe();
+    const std::string& note = reader_.Note();
+    return note.substr(0, note.find('\n')) + ", sheet '" + SheetName() + "'" + columns_->Describe();
   }
 
  private:
-  Container container_;
+  std::string SheetName() const {
+    const std::string& note = reader_.Note();
+    const std::size_t end = note.find('\n');
+    return end == std::string::npos ? note : note.substr(end + 1);
+  }
+
   std::string path_;
   SourceFileState before_;  // taken before the reader starts
   ReaderProcess reader_;

@@ -102,6 +102,11 @@ std::string ZipParts::Read(std::string_view name) const {
   return std::string(bytes.begin(), bytes.end());
 }
 
+bool IsOpenDocumentPackage(std::string_view zip) {
+  const ZipParts parts(zip);
+  return parts.Has("content.xml") && !parts.Has("[Content_Types].xml");
+}
+
 void ThrowMalformed(std::string_view part, const char* why) {
   throw SourceError("it is damaged: its part " + std::string(part) + " is not well-formed XML (" +
                     why + ")");

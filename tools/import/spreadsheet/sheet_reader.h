@@ -41,6 +41,10 @@ std::size_t ChooseSheet(const std::vector<std::string>& names, const std::string
 // "C12" for column 2 (from 0) of row 12.
 std::string CellName(std::uint32_t column, std::uint32_t row);
 
+// Whether a zip file is an OpenDocument package (it has content.xml and no
+// list of content types, which an Office Open XML package has).
+bool IsOpenDocumentPackage(std::string_view zip);
+
 // Each reads the chosen sheet and hands its name and rows to `visit`.
 void ReadXlsxSheet(std::string_view zip, const std::string& wanted, const SheetVisitor& visit);
 // An OpenDocument spreadsheet: an .ods (zip) or a flat .fods (XML).
