@@ -40,6 +40,11 @@ void LimitChild(const ReaderLimits& limits) {
   const rlimit memory{limits.memory_bytes, limits.memory_bytes};
   ::setrlimit(RLIMIT_AS, &memory);
 #endif
+  // Ctrl+C reaches the whole process group: the import stops the reader
+  // itself and says it was interrupted, not that the file is damaged.
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGTERM, SIG_IGN);
+  ::signal(SIGHUP, SIG_IGN);
   // The libraries' warnings about a damaged file are not for the user.
   const int null = ::open("/dev/null", O_WRONLY);
   if (null >= 0) ::dup2(null, STDERR_FILENO);
