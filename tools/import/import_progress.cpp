@@ -21,9 +21,15 @@ void ImportProgress::Update(long long rows, double fraction) {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_drawn_ < kRedrawEvery) return;
   last_drawn_ = now;
-  fraction = std::clamp(fraction, 0.0, 1.0);
   const double elapsed = std::chrono::duration<double>(now - started_).count();
   const double per_second = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
+  if (fraction < 0) {  // how much is left is not known
+    std::fprintf(stderr, "\r%lld rows  %.0f rows/s  ", rows, per_second);
+    std::fflush(stderr);
+    drawn_ = true;
+    return;
+  }
+  fraction = std::min(fraction, 1.0);
   const double left = fraction > 0.001 ? elapsed * (1 - fraction) / fraction : 0;
   const int filled = static_cast<int>(fraction * kBarWidth);
   std::string bar(static_cast<std::size_t>(filled), '#');

@@ -9,7 +9,8 @@ namespace price_list {
 class ImportProgress {
  public:
   explicit ImportProgress(bool on_terminal);
-  // `fraction` of the source read, 0 to 1.
+  // `fraction` of the source read, 0 to 1; below 0 when it is not known
+  // (only the rows and their rate are shown).
   void Update(long long rows, double fraction);
   // Clears the bar's line.
   void Finish();

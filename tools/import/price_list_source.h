@@ -29,7 +29,8 @@ class PriceListSource {
   virtual ~PriceListSource() = default;
   // False after the last row. Raises SourceError when the source is damaged.
   virtual bool Next(SourceRow& row) = 0;
-  // How far through the source the reading is, 0 to 1.
+  // How far through the source the reading is, 0 to 1; below 0 when the
+  // source does not say how long it is.
   virtual double Progress() const = 0;
   // The source's columns that none of ours takes, by name.
   virtual std::vector<std::string> IgnoredColumns() const { return {}; }

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -54,6 +55,7 @@ void ReadSheet(const std::string& path, Container container, const std::string& 
   visit.sheet = [&out, &kind](const std::string& name) {
     out.Note(std::string(kind) + "\n" + name);
   };
+  visit.size = [&out](std::uint32_t rows) { out.Total(rows); };
   visit.row = [&](std::uint32_t row, std::vector<SheetCell>& cells) {
     record.number = row;
     record.cells.assign(cells.size(), ReaderCell{});
@@ -144,7 +146,12 @@ class SpreadsheetSource : public PriceListSource {
     return true;
   }
 
-  double Progress() const override { return 0.0; }
+  // The last row read against the rows the sheet says it has; unknown (an
+  // .ods says nothing) is below 0.
+  double Progress() const override {
+    const std::uint32_t total = reader_.Total();
+    return total == 0 ? -1.0 : std::min(1.0, static_cast<double>(record_.number) / total);
+  }
 
   std::vector<std::string> IgnoredColumns() const override { return columns_->Ignored(); }
 

@@ -23,10 +23,13 @@ struct SheetCell {
 // cells after the last one with a value may be missing.
 using SheetRowSink = std::function<void(std::uint32_t row, std::vector<SheetCell>& cells)>;
 
-// What a reader hands on: the chosen sheet's name, before its rows; the rows.
+// What a reader hands on: the chosen sheet's name, before its rows; the
+// rows; and the sheet's size where the file gives it.
 struct SheetVisitor {
   std::function<void(const std::string& name)> sheet;
   SheetRowSink row;
+  // How many rows the sheet says it has, where it says so (for progress).
+  std::function<void(std::uint32_t rows)> size = [](std::uint32_t /*rows*/) {};
 };
 
 // The largest sheet the formats allow; a file claiming more is damaged.

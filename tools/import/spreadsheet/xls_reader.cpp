@@ -72,6 +72,7 @@ void ReadXlsSheet(const std::string& path, const std::string& wanted, const Shee
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const XlsFormats formats(file, names[chosen]);
   visit.sheet(names[chosen]);
+  visit.size(rows);
   std::vector<SheetCell> cells;
   for (unsigned int r = 0; r < rows; ++r) {
     cells.assign(columns, SheetCell{});

@@ -235,12 +235,21 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseReference(std::strin
 class SheetHandler : public XmlHandler {
  public:
   SheetHandler(const std::vector<std::string>& shared, const std::vector<NumberFormat>& formats,
-               bool date1904, const SheetRowSink& sink)
-      : shared_(shared), formats_(formats), date1904_(date1904), sink_(sink) {}
+               bool date1904, const SheetVisitor& visit)
+      : shared_(shared), formats_(formats), date1904_(date1904), visit_(visit) {}
 
   void start_element(const parser_element& e) {
     if (e.name == "row") {
       StartRow();
+    } else if (e.name == "dimension") {
+      // "A1:E3001": the used range, whose last row is the sheet's size.
+      const std::string* ref = Attribute("ref");
+      const std::size_t colon = ref != nullptr ? ref->find(':') : std::string::npos;
+      if (colon != std::string::npos) {
+        if (const auto last = ParseReference(std::string_view(*ref).substr(colon + 1))) {
+          visit_.size(last->second);
+        }
+      }
     } else if (e.name == "c") {
       StartCell();
     } else if (e.name == "v") {
@@ -269,7 +278,7 @@ class SheetHandler : public XmlHandler {
     } else if (e.name == "c") {
       EndCell();
     } else if (e.name == "row") {
-      sink_(row_, cells_);
+      visit_.row(row_, cells_);
       cells_.clear();
     }
   }
@@ -365,7 +374,7 @@ class SheetHandler : public XmlHandler {
   const std::vector<std::string>& shared_;
   const std::vector<NumberFormat>& formats_;
   bool date1904_;
-  const SheetRowSink& sink_;
+  const SheetVisitor& visit_;
   std::uint32_t row_ = 0;
   std::int64_t column_ = -1;
   std::vector<SheetCell> cells_;
@@ -412,7 +421,7 @@ void ReadXlsxSheet(std::string_view zip_bytes, const std::string& wanted,
     ParseXml(zip.Read(r->target), shared, r->target);
   }
   visit.sheet(workbook.names[chosen]);
-  SheetHandler handler(shared.strings, formats, workbook.date1904, visit.row);
+  SheetHandler handler(shared.strings, formats, workbook.date1904, visit);
   ParseXml(zip.Read(sheet->target), handler, sheet->target);
 }
 
