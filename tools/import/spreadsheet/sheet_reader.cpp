@@ -107,6 +107,45 @@ bool IsOpenDocumentPackage(std::string_view zip) {
   return parts.Has("content.xml") && !parts.Has("[Content_Types].xml");
 }
 
+std::size_t DocumentStart(std::string_view xml, std::string_view part) {
+  std::size_t at = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (at < xml.size() &&
+         (xml[at] == ' ' || xml[at] == '\t' || xml[at] == '\r' || xml[at] == '\n')) {
+    ++at;
+  }
+  std::size_t start = 0;
+  if (xml.substr(at).starts_with("<?xml")) {
+    // name="value" or name='value' pairs, then "?>".
+    std::size_t p = at + 5;
+    while (true) {
+      while (p < xml.size() &&
+             (xml[p] == ' ' || xml[p] == '\t' || xml[p] == '\r' || xml[p] == '\n')) {
+        ++p;
+      }
+      if (xml.substr(p).starts_with("?>")) break;
+      while (p < xml.size() &&
+             ((xml[p] >= 'a' && xml[p] <= 'z') || (xml[p] >= 'A' && xml[p] <= 'Z'))) {
+        ++p;
+      }
+      while (p < xml.size() && (xml[p] == ' ' || xml[p] == '=')) ++p;
+      if (p >= xml.size() || (xml[p] != '"' && xml[p] != '\'')) {
+        ThrowMalformed(part, "its XML declaration is malformed");
+      }
+      const std::size_t close = xml.find(xml[p], p + 1);
+      if (close == std::string_view::npos ||
+          xml.substr(p, close - p).find_first_of("<>?") != std::string_view::npos) {
+        ThrowMalformed(part, "its XML declaration is malformed");
+      }
+      p = close + 1;
+    }
+    start = p + 2;
+  }
+  if (xml.find("<?", start) != std::string_view::npos) {
+    ThrowMalformed(part, "it holds a processing instruction");
+  }
+  return start;
+}
+
 void ThrowMalformed(std::string_view part, const char* why) {
   throw SourceError("it is damaged: its part " + std::string(part) + " is not well-formed XML (" +
                     why + ")");

@@ -78,27 +78,26 @@ class XmlHandler {
 };
 
 // Runs liborcus's SAX parser over one part; malformed XML is a SourceError
-// naming the part. Handlers see names without their namespace prefix. The
-// text is a std::string because liborcus 0.17 reads the byte after the end
-// of a text that stops inside a tag: a string's terminating NUL makes that
-// byte one it may read, and one that fails the parse.
+// naming the part. Handlers see names without their namespace prefix.
 template <class Handler>
 void ParseXml(const std::string& xml, Handler& handler, std::string_view part);
 
 void ThrowMalformed(std::string_view part, const char* why);
 
+// Where the document proper begins: past a byte-order mark and the XML
+// declaration, which is checked here (liborcus 0.17 runs past the end of
+// the text on a declaration whose quotes do not pair up). A processing
+// instruction anywhere else is refused for the same reason: no spreadsheet
+// program writes one in these parts.
+std::size_t DocumentStart(std::string_view xml, std::string_view part);
+
 template <class Handler>
 void ParseXml(const std::string& xml, Handler& handler, std::string_view part) {
-  // liborcus 0.17 reads past the end of the text, and fails an assertion,
-  // on a processing instruction ("<?...") that the text cuts off: such a
-  // text is refused before it is parsed.
-  for (std::size_t at = xml.find("<?"); at != std::string::npos;) {
-    const std::size_t end = xml.find("?>", at + 2);
-    if (end == std::string::npos) ThrowMalformed(part, "it ends inside a declaration");
-    at = xml.find("<?", end + 2);
-  }
+  const std::size_t start = DocumentStart(xml, part);
   try {
-    orcus::sax_parser<Handler> parser(xml.data(), xml.size(), handler);
+    // From a std::string: its terminating NUL is in bounds for the byte
+    // liborcus reads past the end of a text cut off inside a tag.
+    orcus::sax_parser<Handler> parser(xml.data() + start, xml.size() - start, handler);
     parser.parse();
   } catch (const orcus::parse_error& error) {
     ThrowMalformed(part, error.what());
