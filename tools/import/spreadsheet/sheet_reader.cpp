@@ -28,6 +28,9 @@ std::uint32_t Le16(std::string_view bytes, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8U;
 }
 
+// No part of a workbook with a full sheet of prices comes near this.
+constexpr std::uint32_t kMaxPartBytes = 768U << 20U;
+
 // The CRC-32 of each part, from the zip's central directory (found through
 // its end record, the last 22 bytes but for a comment of up to 64 KB).
 std::map<std::string, ZipParts::Entry, std::less<>> Checksums(std::string_view zip) {
@@ -46,7 +49,16 @@ std::map<std::string, ZipParts::Entry, std::less<>> Checksums(std::string_view z
     const std::size_t name_size = Le16(zip, at + 28);
     const std::size_t skip = name_size + Le16(zip, at + 30) + Le16(zip, at + 32);
     if (at + 46 + name_size > zip.size()) break;
-    sums[std::string(zip.substr(at + 46, name_size))] = {Le32(zip, at + 16), Le32(zip, at + 24)};
+    ZipParts::Entry entry{Le32(zip, at + 16), Le32(zip, at + 24), Le32(zip, at + 20), true};
+    // The part's own (local) header must say what the directory says,
+    // unless its sizes follow its data (flag bit 3).
+    const std::size_t local = Le32(zip, at + 42);
+    const bool sizes_after = (Le16(zip, at + 8) & 8U) != 0;
+    entry.consistent = entry.compressed_size <= zip.size() && local + 30 <= zip.size() &&
+                       Le32(zip, local) == 0x04034b50 &&
+                       (sizes_after || (Le32(zip, local + 18) == entry.compressed_size &&
+                                        Le32(zip, local + 22) == entry.size));
+    sums[std::string(zip.substr(at + 46, name_size))] = entry;
     at += 46 + skip;
   }
   return sums;
@@ -76,6 +88,18 @@ bool ZipParts::Has(std::string_view name) const {
 }
 
 std::string ZipParts::Read(std::string_view name) const {
+  // liborcus allocates what the directory says the part holds, before it
+  // reads a byte: a damaged size must not ask for gigabytes.
+  const auto listed = checksums_.find(name);
+  if (listed != checksums_.end() && !listed->second.consistent) {
+    throw SourceError("it is damaged: its part " + std::string(name) +
+                      " is not where, or not as large as, its zip directory says");
+  }
+  if (listed != checksums_.end() && listed->second.size > kMaxPartBytes) {
+    throw SourceError("it is damaged or not a price list: its part " + std::string(name) +
+                      " would be " + std::to_string(listed->second.size >> 20U) +
+                      " MB, more than a sheet of a million rows");
+  }
   std::vector<unsigned char> bytes;
   bool read = false;
   try {

@@ -36,6 +36,8 @@ class ZipParts {
   struct Entry {
     std::uint32_t crc;
     std::uint32_t size;  // uncompressed
+    std::uint32_t compressed_size;
+    bool consistent;  // its local header agrees and it lies within the file
   };
 
  private:
