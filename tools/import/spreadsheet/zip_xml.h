@@ -93,13 +93,21 @@ void ThrowMalformed(std::string_view part, const char* why);
 // program writes one in these parts.
 std::size_t DocumentStart(std::string_view xml, std::string_view part);
 
+// liborcus 0.17's SAX parser reads past the end of a text that ends inside
+// a tag (it can step over the end and go on skipping blanks). It is given a
+// copy followed by this: quotes to end any quoted value, and '<' where a
+// name must start, so that it fails the parse within these bytes.
+inline constexpr std::string_view kParserGuard =
+    "<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"";
+
 template <class Handler>
 void ParseXml(const std::string& xml, Handler& handler, std::string_view part) {
   const std::size_t start = DocumentStart(xml, part);
+  std::string guarded;
+  guarded.reserve(xml.size() - start + kParserGuard.size());
+  guarded.append(xml, start, std::string::npos).append(kParserGuard);
   try {
-    // From a std::string: its terminating NUL is in bounds for the byte
-    // liborcus reads past the end of a text cut off inside a tag.
-    orcus::sax_parser<Handler> parser(xml.data() + start, xml.size() - start, handler);
+    orcus::sax_parser<Handler> parser(guarded.data(), xml.size() - start, handler);
     parser.parse();
   } catch (const orcus::parse_error& error) {
     ThrowMalformed(part, error.what());
