@@ -32,7 +32,7 @@ def main():
     app = find_application(sys.argv[1])
     for node in walk(app):
         role = node.getRoleName()
-        if role in ("text", "table", "radio button", "push button"):
+        if role in ("label", "text", "table", "radio button", "push button"):
             print("%s: %s" % (role, node.name))
         if role == "table":
             print("table description: %s" % node.description)

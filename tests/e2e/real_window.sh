@@ -66,6 +66,22 @@ xdotool key ctrl+a
 click $copy_button
 expect_clipboard '    AB-12345-X    1234.00    Washer\r\n' "description mode kept by Clear"
 
+# A list that records its prices' date: the note shows it, in its box, with
+# September (the longest month) shortened if the full date would not fit.
+sqlite3 "$work/Products.mdb" "CREATE TABLE PriceListDate (PricesAsOf TEXT NOT NULL); INSERT INTO PriceListDate VALUES ('2026-09-30');"
+before=$(sha256sum "$work/Products.mdb")
+sleep 0.2
+click $clear_button
+xdotool type --delay 30 "nothing like this"
+xdotool key Return
+box=$(wait_for_window 'Part Description Search') || fail "no 'Part Description Search' message box"
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+sleep 0.5
+import -window "$wid" "$work/dated.png"
+"$geometry_check" "$work/dated.png" || fail "the window's geometry with the prices' date in the note"
+
 # Exit ends the program with status 0; the price list is untouched.
 exit_program
 [[ "$(sha256sum "$work/Products.mdb")" == "$before" ]] || fail "the price list changed"

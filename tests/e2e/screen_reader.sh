@@ -21,6 +21,7 @@ write_price_list <<'ROWS'
 ('AB-1234', '12.50', 'Hex nut')
 ('AB-2', '2.00', 'Washer')
 ROWS
+sqlite3 "$work/Products.mdb" "CREATE TABLE PriceListDate (PricesAsOf TEXT NOT NULL); INSERT INTO PriceListDate VALUES ('2026-05-04');"
 start_window_manager
 start_program
 heard() { /usr/bin/python3 "$here/accessible_tree.py" 'Corvanta Product Search'; }
@@ -34,6 +35,7 @@ expect_heard "text: Description:" "$before"
 expect_heard "table: Search Results" "$before"
 expect_heard "radio button: Part Number" "$before"
 expect_heard "push button: Search" "$before"
+expect_heard "label: * Prices as of May 4, 2026" "$before"
 
 xdotool key Tab
 xdotool type --delay 30 "ab"
@@ -44,4 +46,4 @@ expect_heard "table description: 2 rows" "$after"
 expect_heard "row 1: AB-1234, 12.50, Hex nut" "$after"
 
 exit_program
-echo "screen reader: every control named, the row count told, a row read whole"
+echo "screen reader: every control named, the prices' date told, the row count told, a row read whole"
