@@ -227,8 +227,10 @@ TEST_F(ImportTool, ACsvRewrittenWhileItIsReadIsRefusedNeverCutShort) {
   WriteBytes(source, csv);
   const pid_t writer = fork();
   if (writer == 0) {
-    // Rewrites the file in place, over and over, in 64 KB pieces.
-    for (int round = 0; round < 400; ++round) {
+    // Rewrites the file in place, over and over, in 64 KB pieces, until
+    // the test stops it (or 30 s have passed).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
       FILE* out = std::fopen(source.c_str(), "wb");
       for (std::size_t at = 0; out != nullptr && at < csv.size(); at += 65536) {
         std::fwrite(csv.data() + at, 1, std::min<std::size_t>(65536, csv.size() - at), out);
