@@ -39,12 +39,7 @@ click $part_number_box
 xdotool key ctrl+a BackSpace
 xdotool type --delay 30 "ZZ9"
 xdotool key Return
-box=$(wait_for_window 'Part Number Search') || fail "no 'Part Number Search' message box"
-xdotool windowfocus "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
-sleep 0.5
-xdotool search --name '^Part Number Search$' >/dev/null 2>&1 && fail "the message box did not close"
+close_box 'Part Number Search' Return
 
 # Description mode: words in any order.
 click $description_option
@@ -74,11 +69,7 @@ sleep 0.2
 click $clear_button
 xdotool type --delay 30 "nothing like this"
 xdotool key Return
-box=$(wait_for_window 'Part Description Search') || fail "no 'Part Description Search' message box"
-xdotool windowfocus "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Return
-sleep 0.5
+close_box 'Part Description Search' Return
 import -window "$wid" "$work/dated.png"
 "$geometry_check" "$work/dated.png" || fail "the window's geometry with the prices' date in the note"
 

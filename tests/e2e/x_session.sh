@@ -40,6 +40,17 @@ write_price_list() {
   } | sqlite3 "$work/Products.mdb"
 }
 
+close_box() {  # title key: the message box titled so appears; the key closes it
+  local box
+  box=$(wait_for_window "$1") || fail "no '$1' message box"
+  xdotool windowfocus "$box" 2>/dev/null || true
+  sleep 0.2
+  xdotool key "$2"
+  sleep 0.5
+  xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "the '$1' box did not close"
+  return 0
+}
+
 wait_for_window() {  # title -> window id
   for _ in $(seq 1 100); do
     local id

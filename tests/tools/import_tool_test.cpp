@@ -15,6 +15,7 @@
 
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_run.h"
 #include "tools/catalog/demo_catalog.h"
 
 namespace {
@@ -23,29 +24,14 @@ using test_support::QueryText;
 using test_support::ReadBytes;
 using test_support::WriteBytes;
 
-struct ToolRun {
-  int status;
-  std::string output;  // standard output and error together
-};
+using test_support::ToolRun;
 
 // `shell` runs first, in the same shell: "umask 077; ".
 ToolRun Import(const std::string& arguments, const std::string& shell = "") {
-  const std::string command = shell + std::string(CORVANTA_IMPORT_EXE) + " " + arguments + " 2>&1";
-  ToolRun run{0, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::RunCommand(shell + std::string(CORVANTA_IMPORT_EXE) + " " + arguments);
 }
 
-std::string Rows(const std::string& path) {
-  return QueryText(path,
-                   "SELECT group_concat(PartNumber || '|' || coalesce(D2IReference, '<none>') || "
-                   "'|' || coalesce(ListPrice, '<none>') || '|' || coalesce(PartDescription, "
-                   "'<none>'), char(10)) FROM (SELECT * FROM Product ORDER BY rowid)");
-}
+std::string Rows(const std::string& path) { return test_support::ProductRows(path); }
 
 class ImportTool : public testing::Test {
  protected:

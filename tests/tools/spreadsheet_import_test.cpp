@@ -2,44 +2,25 @@
 // them with (write_spreadsheets.py), imported by corvanta-import as a user
 // runs it and read back with the sqlite3 shell's view of the file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-using test_support::QueryText;
 using test_support::ReadBytes;
 using test_support::WriteBytes;
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
+using test_support::RunCommand;
+using test_support::ToolRun;
 
-ToolRun RunCommand(const std::string& command) {
-  ToolRun run{0, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string Rows(const std::string& path) {
-  return QueryText(path,
-                   "SELECT group_concat(PartNumber || '|' || coalesce(D2IReference, '<none>') || "
-                   "'|' || coalesce(ListPrice, '<none>') || '|' || coalesce(PartDescription, "
-                   "'<none>'), char(10)) FROM (SELECT * FROM Product ORDER BY rowid)");
-}
+std::string Rows(const std::string& path) { return test_support::ProductRows(path); }
 
 // What a person sees in every file's sheet Product (write_spreadsheets.py).
 constexpr const char* kSeen =

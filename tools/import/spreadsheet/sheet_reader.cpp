@@ -191,6 +191,22 @@ std::size_t ChooseSheet(const std::vector<std::string>& names, const std::string
                     "); name one of them with --sheet");
 }
 
+void AppendUtf8(std::string& text, std::uint32_t code_point) {
+  // (A surrogate half, or past the plane, has no UTF-8 of its own here.)
+  const std::uint32_t c =
+      code_point > 0xFFFF || (code_point >= 0xD800 && code_point <= 0xDFFF) ? '?' : code_point;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6U));
+    text += static_cast<char>(0x80 | (c & 0x3FU));
+  } else {
+    text += static_cast<char>(0xE0 | (c >> 12U));
+    text += static_cast<char>(0x80 | ((c >> 6U) & 0x3FU));
+    text += static_cast<char>(0x80 | (c & 0x3FU));
+  }
+}
+
 std::string CellName(std::uint32_t column, std::uint32_t row) {
   std::string letters;
   for (std::uint32_t c = column + 1; c > 0; c = (c - 1) / 26) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/import/delimited_reader.h"
+#include "tools/import/spreadsheet/sheet_reader.h"
 
 namespace price_list {
 
@@ -144,19 +145,9 @@ std::string UnicodeString(std::string_view record, std::size_t at, std::size_t c
   std::size_t p = at + count_size + 1;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (p + (wide ? 2 : 1) > record.size()) Damaged("records");
-    std::uint32_t c = wide ? U16(record, p) : static_cast<unsigned char>(record[p]);
+    const std::uint32_t c = wide ? U16(record, p) : static_cast<unsigned char>(record[p]);
     p += wide ? 2 : 1;
-    if (c >= 0xD800 && c <= 0xDFFF) c = '?';
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else if (c < 0x800) {
-      text += static_cast<char>(0xC0 | (c >> 6U));
-      text += static_cast<char>(0x80 | (c & 0x3FU));
-    } else {
-      text += static_cast<char>(0xE0 | (c >> 12U));
-      text += static_cast<char>(0x80 | ((c >> 6U) & 0x3FU));
-      text += static_cast<char>(0x80 | (c & 0x3FU));
-    }
+    AppendUtf8(text, c);
   }
   return text;
 }

@@ -43,17 +43,7 @@ std::string DecodeEscapes(std::string text) {
     const char* digits = text.data() + at + 2;
     if (std::from_chars(digits, digits + 4, value, 16).ptr != digits + 4) continue;
     out.append(text, from, at - from);
-    // UTF-8 of one BMP code point.
-    if (value < 0x80) {
-      out += static_cast<char>(value);
-    } else if (value < 0x800) {
-      out += static_cast<char>(0xC0 | (value >> 6U));
-      out += static_cast<char>(0x80 | (value & 0x3FU));
-    } else {
-      out += static_cast<char>(0xE0 | (value >> 12U));
-      out += static_cast<char>(0x80 | ((value >> 6U) & 0x3FU));
-      out += static_cast<char>(0x80 | (value & 0x3FU));
-    }
+    AppendUtf8(out, value);
     from = at + 7;
   }
   out.append(text, from, std::string::npos);

@@ -1,0 +1,28 @@
+#include "tests/support/tool_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/support/fixture_db.h"
+
+namespace test_support {
+
+ToolRun RunCommand(const std::string& command) {
+  ToolRun run{0, ""};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string ProductRows(const std::string& path) {
+  return QueryText(path,
+                   "SELECT group_concat(PartNumber || '|' || coalesce(D2IReference, '<none>') || "
+                   "'|' || coalesce(ListPrice, '<none>') || '|' || coalesce(PartDescription, "
+                   "'<none>'), char(10)) FROM (SELECT * FROM Product ORDER BY rowid)");
+}
+
+}  // namespace test_support
