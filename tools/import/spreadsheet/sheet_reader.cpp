@@ -191,20 +191,11 @@ std::size_t ChooseSheet(const std::vector<std::string>& names, const std::string
                     "); name one of them with --sheet");
 }
 
-void AppendUtf8(std::string& text, std::uint32_t code_point) {
-  // (A surrogate half, or past the plane, has no UTF-8 of its own here.)
-  const std::uint32_t c =
-      code_point > 0xFFFF || (code_point >= 0xD800 && code_point <= 0xDFFF) ? '?' : code_point;
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6U));
-    text += static_cast<char>(0x80 | (c & 0x3FU));
-  } else {
-    text += static_cast<char>(0xE0 | (c >> 12U));
-    text += static_cast<char>(0x80 | ((c >> 6U) & 0x3FU));
-    text += static_cast<char>(0x80 | (c & 0x3FU));
-  }
+void AppendUtf16Unit(std::string& text, std::uint16_t unit) {
+  // A surrogate half has no UTF-8 of its own (and product_db keeps that
+  // range for the bytes of damaged text).
+  const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+  product_db::AppendUtf8(text, surrogate ? U'?' : static_cast<char32_t>(unit));
 }
 
 std::string CellName(std::uint32_t column, std::uint32_t row) {

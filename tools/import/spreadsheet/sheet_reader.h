@@ -41,10 +41,9 @@ inline constexpr std::uint32_t kMaxSheetColumns = 16'384;
 // (ignoring case), else the first.
 std::size_t ChooseSheet(const std::vector<std::string>& names, const std::string& wanted);
 
-// Appends the UTF-8 of a code point of the Basic Multilingual Plane (the
-// formats' escapes and UTF-16 texts give one at a time); '?' for a
-// surrogate half or anything past that plane.
-void AppendUtf8(std::string& text, std::uint32_t code_point);
+// Appends the UTF-8 of one UTF-16 code unit (the formats' escapes and
+// UTF-16 texts give one at a time); '?' for a surrogate half.
+void AppendUtf16Unit(std::string& text, std::uint16_t unit);
 
 // "C12" for column 2 (from 0) of row 12.
 std::string CellName(std::uint32_t column, std::uint32_t row);

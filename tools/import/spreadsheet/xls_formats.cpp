@@ -147,7 +147,7 @@ std::string UnicodeString(std::string_view record, std::size_t at, std::size_t c
     if (p + (wide ? 2 : 1) > record.size()) Damaged("records");
     const std::uint32_t c = wide ? U16(record, p) : static_cast<unsigned char>(record[p]);
     p += wide ? 2 : 1;
-    AppendUtf8(text, c);
+    AppendUtf16Unit(text, static_cast<std::uint16_t>(c));
   }
   return text;
 }

@@ -43,7 +43,7 @@ std::string DecodeEscapes(std::string text) {
     const char* digits = text.data() + at + 2;
     if (std::from_chars(digits, digits + 4, value, 16).ptr != digits + 4) continue;
     out.append(text, from, at - from);
-    AppendUtf8(out, value);
+    AppendUtf16Unit(out, static_cast<std::uint16_t>(value));  // four hex digits
     from = at + 7;
   }
   out.append(text, from, std::string::npos);
