@@ -11,6 +11,9 @@ namespace product_db {
 
 inline constexpr std::string_view kProductTable = "Product";
 
+// The price list's file, in the program's own folder.
+inline constexpr std::string_view kPriceListFileName = "Products.mdb";
+
 struct ProductColumn {
   std::string_view name;
   std::size_t max_characters;  // sizes count characters, not bytes

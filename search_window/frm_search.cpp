@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "product_db/engine_errors.h"
+#include "product_db/product_schema.h"
 #include "search_window/copy_lines.h"
 #include "search_window/create_products_db.h"
 #include "search_window/prices_note.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kDatabaseFileName = "Products.mdb";
 constexpr long kOpenDatabaseOptions = 4;
 
 constexpr const char* kEmptyDatabasePrompt =
@@ -75,7 +75,7 @@ void frmSearch::Form_Load() {
   lblDesc.SetEnabled(false);
   btnSearch.SetEnabled(false);
 
-  strDbPath = JoinPath(toolkit::app().Path(), kDatabaseFileName);
+  strDbPath = JoinPath(toolkit::app().Path(), std::string(product_db::kPriceListFileName));
   if (toolkit::Dir(strDbPath).empty()) CreateProductsDB(strDbPath);
 
   dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);

@@ -1,31 +1,40 @@
-// The .xlsx and OpenDocument readers, and the .xls format reader, on any
-// bytes: they never crash, end either normally or with a SourceError, give
-// rows in increasing order and never more cells than a sheet holds.
+// The .xlsx, OpenDocument and .xls readers on any bytes: they never crash,
+// end either normally or with a SourceError, give each sheet's rows in
+// increasing order and never more cells than a sheet holds. Every sheet is
+// read, and every other one stopped after its first row, as the sheet
+// choice does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "tools/import/delimited_reader.h"
+#include "tools/import/source_error.h"
 #include "tools/import/spreadsheet/sheet_reader.h"
-#include "tools/import/spreadsheet/xls_formats.h"
 
 namespace {
 
 template <class Bytes>
-void Check(void (*read)(Bytes, const std::string&, const price_list::SheetVisitor&),
-           const std::string& bytes, const std::string& sheet) {
+void Check(void (*read)(Bytes, const price_list::SheetVisitor&), const std::string& bytes) {
   std::uint32_t last_row = 0;
+  std::size_t sheets = 0;
+  std::size_t current = 0;
   price_list::SheetVisitor visit;
-  visit.sheet = [](const std::string& /*name*/) {};
+  visit.names = [&](const std::vector<std::string>& names) { sheets = names.size(); };
+  visit.sheet = [&](std::size_t index) {
+    if (index >= sheets) std::abort();
+    current = index;
+    last_row = 0;
+    return price_list::SheetAction::kRead;
+  };
   visit.row = [&](std::uint32_t row, std::vector<price_list::SheetCell>& cells) {
     if (row <= last_row || row > price_list::kMaxSheetRows) std::abort();
     if (cells.size() > price_list::kMaxSheetColumns) std::abort();
     last_row = row;
+    return current % 2 == 0;
   };
   try {
-    read(bytes, sheet, visit);
+    read(bytes, visit);
   } catch (const price_list::SourceError&) {
   }
 }
@@ -35,15 +44,9 @@ void Check(void (*read)(Bytes, const std::string&, const price_list::SheetVisito
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // (The readers take their text as a std::string, as the import gives it.)
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (const std::string sheet : {"", "Notes"}) {
-    Check<std::string_view>(price_list::ReadXlsxSheet, bytes, sheet);
-    Check<std::string_view>(price_list::ReadOdsSheet, bytes, sheet);
-    Check<const std::string&>(price_list::ReadFlatOdsSheet, bytes, sheet);
-    try {
-      const price_list::XlsFormats formats(bytes, sheet.empty() ? "Product" : sheet);
-      (void)formats.Of(1, 2);
-    } catch (const price_list::SourceError&) {
-    }
-  }
+  Check<std::string_view>(price_list::ReadXlsxSheets, bytes);
+  Check<std::string_view>(price_list::ReadOdsSheets, bytes);
+  Check<const std::string&>(price_list::ReadFlatOdsSheets, bytes);
+  Check<std::string_view>(price_list::ReadXlsSheets, bytes);
   return 0;
 }

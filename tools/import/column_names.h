@@ -9,34 +9,47 @@
 
 // Which of table Product's columns a source column feeds, by its header name.
 //
-// Names are compared ignoring case, blanks and punctuation ("Part No.",
-// "part_no" and "PARTNO" are one name), and these common names are known:
-//   PartNumber       PartNumber, Part No, Part #, Part, Item, Item No, SKU
-//   D2IReference     D2IReference
-//   ListPrice        ListPrice, List Price, Price, Unit Price
-//   PartDescription  PartDescription, Description, Desc
-// A name given with --column (ours=theirs) wins over the table.
+// Names are compared ignoring case, accents, blanks, punctuation, line
+// breaks and a bracketed part such as a currency or a unit ("Unit price
+// (EUR)", "unit_price" and "UNIT PRICE" are one name), against the names
+// suppliers write in English, German, French, Spanish, Italian and Dutch
+// (kKnownNames in column_names.cpp). A name given with --column
+// (ours=theirs) wins over the table.
 namespace price_list {
 
-// The name with case, blanks and punctuation left out: "Part No." -> "partno".
+// --column choices: a position in product_db::kProductColumns and the
+// source's name for it.
+using ColumnChoices = std::vector<std::pair<std::size_t, std::string>>;
+
+// A header cell as it is matched and shown: each run of line breaks one
+// blank, blanks around it removed. "Unit price\n1-9 pcs" -> "Unit price 1-9 pcs".
+std::string HeaderName(std::string_view cell);
+
+// The name as it is compared: "Unit price (EUR)" -> "unitprice",
+// "Désignation" -> "designation".
 std::string NormalizedColumnName(std::string_view name);
 
 // The position in product_db::kProductColumns of the column `source_name`
-// feeds; nullopt for a column none of ours takes. `named` holds the
-// --column choices: a position and the source name given for it.
-std::optional<std::size_t> ColumnFor(std::string_view source_name,
-                                     const std::vector<std::pair<std::size_t, std::string>>& named);
+// feeds; nullopt for a column none of ours takes.
+std::optional<std::size_t> ColumnFor(std::string_view source_name, const ColumnChoices& named);
+
+// Whether a row of header names names a part-number column: the row that
+// does is a source's header.
+bool NamesPartNumber(const std::vector<std::string>& names, const ColumnChoices& named);
 
 struct SourceRow;
 
 // A source's header: which of our columns each of its columns feeds.
 class ColumnMap {
  public:
-  // `names` as the header row gives them; `where` names that row in
-  // messages ("line 1", "row 3"). Raises SourceError when no column gives
-  // the part number, or two give the same one of ours.
-  ColumnMap(const std::vector<std::string>& names,
-            const std::vector<std::pair<std::size_t, std::string>>& named,
+  // `names` as HeaderName gives them; `where` names the header row in
+  // messages ("line 1", "sheet 'Prices', row 3"). Raises SourceError, with
+  // the options that would settle it ready to copy, when no column gives the
+  // part number, or two give the same one of ours, or none gives one of
+  // `required` (positions in kProductColumns); what feeds one of `without`
+  // is left out.
+  ColumnMap(const std::vector<std::string>& names, const ColumnChoices& named,
+            const std::vector<std::size_t>& required, const std::vector<std::size_t>& without,
             const std::string& where);
 
   std::size_t Width() const { return ours_.size(); }
@@ -46,6 +59,10 @@ class ColumnMap {
   void Put(std::size_t column, std::string value, SourceRow& row) const;
   // Whether source column `column` feeds one of ours.
   bool Used(std::size_t column) const { return column < ours_.size() && ours_[column] >= 0; }
+  // Whether one of the source's columns feeds our column `ours`.
+  bool Feeds(std::size_t ours) const;
+  // Leaves out whatever column feeds our column `ours` (--without).
+  void Drop(std::size_t ours);
   std::vector<std::string> Ignored() const;
   // One line per source column: "column 'Part No' -> PartNumber".
   std::string Describe() const;

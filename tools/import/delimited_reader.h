@@ -1,19 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace price_list {
+#include "tools/import/source_error.h"
 
-// A source file's own fault (a quote that never ends, a field count that does
-// not fit the header...), with the line it was found on.
-class SourceError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace price_list {
 
 struct Record {
   std::vector<std::string> fields;

@@ -10,9 +10,10 @@
 #include <optional>
 
 #include "product_db/text_fold.h"
-#include "tools/import/column_names.h"
+#include "tools/import/delimited_reader.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/source_file.h"
+#include "tools/import/table_source.h"
 #include "tools/import/text_encoding.h"
 
 namespace price_list {
@@ -78,12 +79,6 @@ std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return std::string(text);
-}
-
 // The delimiter of a text: given, or by the file's extension (.tsv, .tab),
 // or the one of , ; tab | that the header holds most often outside quotes
 // (a comma when it holds none; a tie goes to the earlier of those).
@@ -110,62 +105,54 @@ char DelimiterFor(const std::string& path, std::string_view text, char given) {
   return counts[best] == 0 ? ',' : kCandidates[best];
 }
 
-class DelimitedSource : public PriceListSource {
+class DelimitedRows : public TableRows {
  public:
-  DelimitedSource(const std::string& path, const TextOptions& options)
+  DelimitedRows(const std::string& path, const SourceOptions& options)
       : text_(ToUtf8(ReadAll(path), options.encoding, &encoding_)),
         delimiter_(DelimiterFor(path, text_, options.delimiter)),
-        reader_(text_, delimiter_) {
-    Record header;
-    if (!reader_.Next(header)) throw SourceError("the file is empty: it has no header row");
-    std::vector<std::string> names;
-    for (const std::string& field : header.fields) names.push_back(Trimmed(field));
-    columns_.emplace(names, options.columns, "line " + std::to_string(header.line));
-  }
+        reader_(text_, delimiter_) {}
 
-  std::vector<std::string> IgnoredColumns() const override { return columns_->Ignored(); }
-
-  std::string Description() const override {
-    const std::string delimiter =
-        delimiter_ == '\t' ? std::string("tab") : "'" + std::string(1, delimiter_) + "'";
-    return "delimited text, " + encoding_ + ", " + delimiter + " between fields" +
-           columns_->Describe();
-  }
-
-  bool Next(SourceRow& row) override {
+  bool Next(ReaderRecord& row) override {
     Record record;
     if (!reader_.Next(record)) return false;
-    if (record.fields.size() != columns_->Width()) {
-      throw SourceError("line " + std::to_string(record.line) + ": " +
-                        std::to_string(record.fields.size()) + " fields where the header has " +
-                        std::to_string(columns_->Width()));
-    }
-    row = SourceRow{};
-    row.where = "line " + std::to_string(record.line);
+    row.number = static_cast<std::uint32_t>(record.line);
+    row.cells.resize(record.fields.size());
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
-      columns_->Put(i, std::move(record.fields[i]), row);
+      row.cells[i] = {record.fields[i].empty() ? ReaderCell::State::kNone
+                                               : ReaderCell::State::kValue,
+                      std::move(record.fields[i])};
     }
     return true;
   }
 
   double Progress() const override { return reader_.Progress(); }
 
+  std::string Description() const override {
+    const std::string delimiter =
+        delimiter_ == '\t' ? std::string("tab") : "'" + std::string(1, delimiter_) + "'";
+    return "delimited text, " + encoding_ + ", " + delimiter + " between fields";
+  }
+  std::string Where(std::uint32_t row) const override { return "line " + std::to_string(row); }
+  std::string Cell(std::uint32_t /*row*/, std::size_t column) const override {
+    return "field " + std::to_string(column + 1);
+  }
+  bool FixedWidth() const override { return true; }
+
  private:
   std::string encoding_;  // as found or named
   std::string text_;
   char delimiter_;
   DelimitedReader reader_;
-  std::optional<ColumnMap> columns_;
 };
 
 }  // namespace
 
 std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
-                                                     const TextOptions& options) {
-  return std::make_unique<DelimitedSource>(path, options);
+                                                     const SourceOptions& options) {
+  return OpenTable(std::make_unique<DelimitedRows>(path, options), options);
 }
 
-std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const TextOptions& options) {
+std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const SourceOptions& options) {
   // Only a regular file is looked at before it is read: the first bytes of a
   // pipe, once looked at, would be gone.
   struct stat file {};

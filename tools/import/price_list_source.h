@@ -3,11 +3,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "product_db/product_schema.h"
-#include "tools/import/delimited_reader.h"
+#include "tools/import/column_names.h"
+#include "tools/import/source_error.h"
 
 namespace price_list {
 
@@ -34,6 +36,9 @@ class PriceListSource {
   virtual double Progress() const = 0;
   // The source's columns that none of ours takes, by name.
   virtual std::vector<std::string> IgnoredColumns() const { return {}; }
+  // Rows left out as no part: a heading or a note, by where and what
+  // ("row 5 'FASTENERS'"), in the source's order.
+  virtual std::vector<std::string> NotParts() const { return {}; }
   // What the source was found to be, for a dry run: its format and, for a
   // text, the encoding, the delimiter and which column feeds which of ours.
   virtual std::string Description() const = 0;
@@ -43,30 +48,37 @@ class PriceListSource {
 // Product, in its order.
 inline constexpr auto& kColumnNames = product_db::kProductColumns;
 
-// How to read a delimited text, where the file does not say.
-struct TextOptions {
-  std::string encoding;  // "" to tell from the file (text_encoding.h)
-  char delimiter = 0;    // 0 to tell from the header: the most of , ; tab |
-  // Columns named with --column: a position in product_db::kProductColumns
-  // and the source's name for it (column_names.h).
-  std::vector<std::pair<std::size_t, std::string>> columns;
-  std::string sheet;  // a spreadsheet's sheet to read: "" for Product, else the first
+// What the user said of the source, where the file does not say it.
+struct SourceOptions {
+  std::string encoding;  // a text's: "" to tell from the file (text_encoding.h)
+  char delimiter = 0;    // a text's: 0 to tell from the header, the most of , ; tab |
+  // Columns named with --column (column_names.h).
+  ColumnChoices columns;
+  // Our columns the user says the source has none of (--without): the
+  // import does not ask for them.
+  std::vector<std::size_t> without;
+  std::string sheet;  // a spreadsheet's sheet to read: "" for Product, else the first with a header
+  // The header's line or row (--header-row), from 1; 0 to find it.
+  std::uint32_t header_row = 0;
 };
+
+// How far down a source its header is looked for.
+inline constexpr std::size_t kHeaderSearchRows = 30;
 
 // A CSV or TSV text (already read in full; "-" for standard input).
 std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
-                                                     const TextOptions& options = {});
+                                                     const SourceOptions& options = {});
 // Table Product of an Access (Jet 3, Jet 4 or ACE) file, read in a child
 // process with a memory and a time limit: a damaged file that crashes or
 // floods the reader ends as a SourceError, never as a crash of the caller.
 std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
 // The chosen sheet of a spreadsheet (.xlsx, .ods, .fods, .xls), read in a
-// limited child process like an Access file; its first row with a value
-// names the columns, as a text's header does.
+// limited child process like an Access file; its header is found as a
+// text's is.
 std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path,
-                                                       const TextOptions& options);
+                                                       const SourceOptions& options);
 // Any of the above, by the file's first bytes.
 std::unique_ptr<PriceListSource> OpenSource(const std::string& path,
-                                            const TextOptions& options = {});
+                                            const SourceOptions& options = {});
 
 }  // namespace price_list

@@ -8,19 +8,9 @@
 
 namespace price_list {
 
-// What is wrong with a row for the schema of table Product, naming the
-// field: no part number, or a text longer than its column holds (counted in
-// characters). nullopt for a good row.
-std::optional<std::string> RowProblem(const SourceRow& row);
-
-// Removes blanks (spaces and tabs) around the part number and the price: a
-// part number " AB-2001 " would never be found by a search for AB-200.
-// Returns how many of the two values it changed.
-int TrimBlanks(SourceRow& row);
-
 // Writes a new price-list file beside `target` and puts it in place only on
 // Commit: until then, and after any failure, the file at `target` is exactly
-// as it was. The new file has the schema CreateProductsDB gives.
+// as it was. The new file has the schema CreateEmptyProductsFile gives.
 class ProductWriter {
  public:
   explicit ProductWriter(std::string target);

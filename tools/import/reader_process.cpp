@@ -12,7 +12,7 @@
 #include <fstream>
 #include <new>
 
-#include "tools/import/delimited_reader.h"
+#include "tools/import/source_error.h"
 
 namespace price_list {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <thread>
 
-#include "tools/import/delimited_reader.h"
+#include "tools/import/source_error.h"
 
 namespace price_list {
 

@@ -5,11 +5,12 @@
 #include <cerrno>
 #include <optional>
 
-#include "tools/import/column_names.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/reader_process.h"
+#include "tools/import/sheet_choice.h"
 #include "tools/import/source_file.h"
 #include "tools/import/spreadsheet/sheet_reader.h"
+#include "tools/import/table_source.h"
 
 namespace price_list {
 
@@ -44,105 +45,80 @@ std::string ReadFile(const std::string& path) {
   }
 }
 
+const char* KindOf(Container container, std::string_view bytes) {
+  switch (container) {
+    case Container::kXls:
+      return "an Excel 97-2003 workbook (.xls)";
+    case Container::kFlatXml:
+      return "an OpenDocument flat spreadsheet (.fods)";
+    case Container::kZip:
+      break;
+  }
+  return IsOpenDocumentPackage(bytes) ? "an OpenDocument spreadsheet (.ods)"
+                                      : "an Office Open XML workbook (.xlsx)";
+}
+
 // The child's work: the chosen sheet's rows, each cell a value, a problem or
 // nothing; first, as a note, the kind of file and the sheet's name, on two
 // lines (a sheet's name holds no line break).
-void ReadSheet(const std::string& path, Container container, const std::string& sheet,
+void ReadSheet(const std::string& path, Container container, const SourceOptions& options,
                FrameWriter& out) {
-  ReaderRecord record;
-  SheetVisitor visit;
-  const char* kind = "an Excel 97-2003 workbook (.xls)";
-  visit.sheet = [&out, &kind](const std::string& name) {
-    out.Note(std::string(kind) + "\n" + name);
-  };
-  visit.size = [&out](std::uint32_t rows) { out.Total(rows); };
-  visit.row = [&](std::uint32_t row, std::vector<SheetCell>& cells) {
-    record.number = row;
-    record.cells.assign(cells.size(), ReaderCell{});
-    std::size_t used = 0;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      ReaderCell& cell = record.cells[c];
-      if (!cells[c].problem.empty()) {
-        cell = {ReaderCell::State::kProblem, std::move(cells[c].problem)};
-      } else if (!cells[c].text.empty()) {
-        if (cells[c].text.size() > kMaxCellBytes) {
-          throw SourceError("cell " + CellName(static_cast<std::uint32_t>(c), row) +
-                            " holds more than 1 MB of text: not a price list's value");
-        }
-        cell = {ReaderCell::State::kValue, std::move(cells[c].text)};
-      } else {
-        continue;
-      }
-      used = c + 1;
-    }
-    if (used == 0) return;  // a blank row
-    record.cells.resize(used);
-    out.Record(record);
-  };
-  if (container == Container::kXls) {
-    ReadXlsSheet(path, sheet, visit);
-    return;
-  }
   const std::string bytes = ReadFile(path);
-  if (container == Container::kFlatXml) {
-    kind = "an OpenDocument flat spreadsheet (.fods)";
-    ReadFlatOdsSheet(bytes, sheet, visit);
-    return;
+  const char* kind = KindOf(container, bytes);
+  ReaderRecord record;
+  SheetChoice choice(
+      options, [&](const std::string& name) { out.Note(std::string(kind) + "\n" + name); },
+      [&](std::uint32_t row, std::vector<SheetCell>& cells) {
+        record.number = row;
+        record.cells.assign(cells.size(), ReaderCell{});
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+          ReaderCell& cell = record.cells[c];
+          if (!cells[c].problem.empty()) {
+            cell = {ReaderCell::State::kProblem, std::move(cells[c].problem)};
+          } else if (!cells[c].text.empty()) {
+            if (cells[c].text.size() > kMaxCellBytes) {
+              throw SourceError("cell " + CellName(static_cast<std::uint32_t>(c), row) +
+                                " holds more than 1 MB of text: not a price list's value");
+            }
+            cell = {ReaderCell::State::kValue, std::move(cells[c].text)};
+          }
+        }
+        out.Record(record);
+      });
+  SheetVisitor visit = choice.Visitor();
+  visit.size = [&out](std::uint32_t rows) { out.Total(rows); };
+  switch (container) {
+    case Container::kXls:
+      ReadXlsSheets(bytes, visit);
+      break;
+    case Container::kFlatXml:
+      ReadFlatOdsSheets(bytes, visit);
+      break;
+    case Container::kZip:
+      if (IsOpenDocumentPackage(bytes)) {
+        ReadOdsSheets(bytes, visit);
+      } else {
+        ReadXlsxSheets(bytes, visit);
+      }
+      break;
   }
-  if (IsOpenDocumentPackage(bytes)) {
-    kind = "an OpenDocument spreadsheet (.ods)";
-    ReadOdsSheet(bytes, sheet, visit);
-  } else {
-    kind = "an Office Open XML workbook (.xlsx)";
-    ReadXlsxSheet(bytes, sheet, visit);
-  }
+  choice.Finish();
 }
 
-class SpreadsheetSource : public PriceListSource {
+class SheetRows : public TableRows {
  public:
-  SpreadsheetSource(const std::string& path, Container container, const TextOptions& options)
+  SheetRows(const std::string& path, Container container, const SourceOptions& options)
       : path_(path),
         before_(SourceFileNow(path)),
         reader_("a spreadsheet", kSpreadsheetReaderLimits,
-                [&](FrameWriter& out) { ReadSheet(path, container, options.sheet, out); }) {
-    ReaderRecord header;
-    if (!reader_.Next(header)) {
-      throw SourceError("sheet '" + SheetName() + "' is empty: it has no header row" +
-                        (options.sheet.empty() ? " (name another sheet with --sheet)" : ""));
-    }
-    std::vector<std::string> names;
-    for (std::size_t c = 0; c < header.cells.size(); ++c) {
-      const ReaderCell& cell = header.cells[c];
-      const std::string where = CellName(static_cast<std::uint32_t>(c), header.number);
-      if (cell.state == ReaderCell::State::kProblem) {
-        throw SourceError("row " + std::to_string(header.number) + " (the header): cell " + where +
-                          ": " + cell.text);
-      }
-      std::string name = cell.text;
-      while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
-      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-      names.push_back(name.empty() ? "(" + where + ", no name)" : name);
-    }
-    columns_.emplace(names, options.columns,
-                     "sheet '" + SheetName() + "', row " + std::to_string(header.number));
-  }
+                [&](FrameWriter& out) { ReadSheet(path, container, options, out); }) {}
 
-  bool Next(SourceRow& row) override {
-    if (!reader_.Next(record_)) {
+  bool Next(ReaderRecord& row) override {
+    if (!reader_.Next(row)) {
       CheckUnchangedSince(path_, before_);
       return false;
     }
-    row = SourceRow{};
-    row.where = "row " + std::to_string(record_.number);
-    for (std::size_t c = 0; c < record_.cells.size(); ++c) {
-      ReaderCell& cell = record_.cells[c];
-      if (cell.state == ReaderCell::State::kProblem && columns_->Used(c) && !row.problem) {
-        row.problem =
-            "cell " + CellName(static_cast<std::uint32_t>(c), record_.number) + ": " + cell.text;
-      } else if (cell.state == ReaderCell::State::kValue) {
-        columns_->Put(c, std::move(cell.text), row);
-      }
-    }
+    last_ = row.number;
     return true;
   }
 
@@ -150,15 +126,18 @@ class SpreadsheetSource : public PriceListSource {
   // .ods says nothing) is below 0.
   double Progress() const override {
     const std::uint32_t total = reader_.Total();
-    return total == 0 ? -1.0 : std::min(1.0, static_cast<double>(record_.number) / total);
+    return total == 0 ? -1.0 : std::min(1.0, static_cast<double>(last_) / total);
   }
-
-  std::vector<std::string> IgnoredColumns() const override { return columns_->Ignored(); }
 
   std::string Description() const override {
     const std::string& note = reader_.Note();
-    return note.substr(0, note.find('\n')) + ", sheet '" + SheetName() + "'" + columns_->Describe();
+    return note.substr(0, note.find('\n')) + ", sheet '" + SheetName() + "'";
   }
+  std::string Where(std::uint32_t row) const override { return "row " + std::to_string(row); }
+  std::string Cell(std::uint32_t row, std::size_t column) const override {
+    return "cell " + CellName(static_cast<std::uint32_t>(column), row);
+  }
+  std::string Part() const override { return "sheet '" + SheetName() + "', "; }
 
  private:
   std::string SheetName() const {
@@ -170,14 +149,13 @@ class SpreadsheetSource : public PriceListSource {
   std::string path_;
   SourceFileState before_;  // taken before the reader starts
   ReaderProcess reader_;
-  std::optional<ColumnMap> columns_;
-  ReaderRecord record_;
+  std::uint32_t last_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path,
-                                                       const TextOptions& options) {
+                                                       const SourceOptions& options) {
   std::string head(8, '\0');
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SourceError("cannot open the file");
@@ -190,7 +168,7 @@ std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path,
   } else if (head == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
     container = Container::kXls;
   }
-  return std::make_unique<SpreadsheetSource>(path, container, options);
+  return OpenTable(std::make_unique<SheetRows>(path, container, options), options);
 }
 
 }  // namespace price_list

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "product_db/text_fold.h"
-#include "tools/import/delimited_reader.h"
+#include "tools/import/source_error.h"
 
 namespace price_list {
 

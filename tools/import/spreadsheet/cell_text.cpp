@@ -46,8 +46,9 @@ void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
 // |value| x 10^shift rounded to `max_decimals` as a spreadsheet rounds: from
 // the 15 significant digits it keeps, halves away from zero; trailing zeros
 // beyond `min_decimals` dropped ("0.0#" shows 3.5 as 3.5 and 3 as 3.0).
-std::string FixedText(double value, int shift, int max_decimals, int min_decimals) {
-  if (!std::isfinite(value)) return ShortestText(value);
+std::string FixedText(double value, int shift, int max_decimals, int min_decimals,
+                      int min_integer_digits) {
+  if (!std::isfinite(value)) return GeneralText(value);
   std::array<char, 32> buffer{};
   std::snprintf(buffer.data(), buffer.size(), "%.14e", std::fabs(value));
   std::string digits(1, buffer[0]);
@@ -74,6 +75,9 @@ std::string FixedText(double value, int shift, int max_decimals, int min_decimal
   std::string whole = kept.substr(0, kept.size() - decimals);
   std::string fraction = kept.substr(kept.size() - decimals);
   whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  if (whole.size() < static_cast<std::size_t>(min_integer_digits)) {
+    whole.insert(0, static_cast<std::size_t>(min_integer_digits) - whole.size(), '0');
+  }
   while (fraction.size() > static_cast<std::size_t>(min_decimals) && fraction.back() == '0') {
     fraction.pop_back();
   }
@@ -97,6 +101,7 @@ NumberFormat ParseFormatCode(std::string_view code) {
   bool month_or_minute = false;
   int min_decimals = 0;
   int max_decimals = 0;
+  int integer_zeros = 0;
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = Lower(code[i]);
     if (c == ';') break;  // later sections are for negative numbers, zero, text
@@ -118,6 +123,8 @@ NumberFormat ParseFormatCode(std::string_view code) {
       if (point) {
         ++max_decimals;
         if (c == '0') min_decimals = max_decimals;
+      } else if (c == '0' && !scientific) {
+        ++integer_zeros;
       }
     } else if (c == '.') {
       point = true;
@@ -148,6 +155,7 @@ NumberFormat ParseFormatCode(std::string_view code) {
     format.kind = percent ? NumberFormat::Kind::kPercent : NumberFormat::Kind::kFixed;
     format.decimals = max_decimals;
     format.min_decimals = min_decimals;
+    format.min_integer_digits = integer_zeros;
   }
   return format;
 }
@@ -198,30 +206,50 @@ NumberFormat BuiltinFormat(int id) {
   }
 }
 
-std::string ShortestText(double value) {
+std::string GeneralText(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   if (value == 0) return "0";
-  std::array<char, 400> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-  return std::string(buffer.data(), result.ptr);
+  // 15 significant digits, as "d.dddddddddddddde[+-]x", trailing zeros dropped.
+  std::array<char, 32> buffer{};
+  std::snprintf(buffer.data(), buffer.size(), "%.14e", std::fabs(value));
+  std::string digits(1, buffer[0]);
+  digits.append(buffer.data() + 2, 14);
+  const int exponent = std::atoi(std::strchr(buffer.data(), 'e') + 1);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  std::string text = value < 0 ? "-" : "";
+  // Beyond these a spreadsheet shows the number in exponent form: 1E+016,
+  // 9.99E-10 (LibreOffice writes three exponent digits up, two down).
+  if (exponent >= 16 || exponent < -9) {
+    text += digits.substr(0, 1);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    std::snprintf(buffer.data(), buffer.size(), exponent < 0 ? "E-%02d" : "E+%03d",
+                  std::abs(exponent));
+    return text + buffer.data();
+  }
+  if (exponent < 0) {
+    return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return text + digits + std::string(whole - digits.size(), '0');
+  return text + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 std::string NumberText(double value, const NumberFormat& format, bool date1904) {
   switch (format.kind) {
     case NumberFormat::Kind::kFixed:
-      return FixedText(value, 0, format.decimals, format.min_decimals);
+      return FixedText(value, 0, format.decimals, format.min_decimals, format.min_integer_digits);
     case NumberFormat::Kind::kPercent:
-      return FixedText(value, 2, format.decimals, format.min_decimals) + "%";
+      return FixedText(value, 2, format.decimals, format.min_decimals, format.min_integer_digits) +
+             "%";
     case NumberFormat::Kind::kDateTime: {
       std::string text = SerialDateText(value, date1904, format.date, format.time);
-      return text.empty() ? ShortestText(value) : text;
+      return text.empty() ? GeneralText(value) : text;
     }
     case NumberFormat::Kind::kGeneral:
       break;
   }
-  return ShortestText(value);
+  return GeneralText(value);
 }
 
 std::string SerialDateText(double serial, bool date1904, bool date, bool time) {

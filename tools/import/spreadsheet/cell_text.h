@@ -7,10 +7,11 @@
 // list, so a number cell must become the text a person reads in the sheet,
 // not whatever a double happens to print as:
 //   a number format that fixes decimals   0.00, #,##0.00  3.5 -> "3.50"
-//   a percentage                          0.0%            0.125 -> "12.5%"
+//   ... or the whole part's digits        00000           123 -> "00123"
+//   a percentage                          0.0%, 0%        0.125 -> "12.5%", "13%"
 //   a date or time format                 yyyy-mm-dd, ... ISO text "2026-05-04"
-//   anything else (General, 0.00E+00, @)  the shortest text that reads back
-//                                         as the same number: "3.5", "12345"
+//   anything else (General, 0.00E+00, @)  as General shows it (GeneralText):
+//                                         "3.5", "12345", "0.3" (0.1 + 0.2)
 // Thousands separators, currency signs and colours of a format are not
 // copied: a price is kept as its digits.
 namespace price_list {
@@ -20,6 +21,9 @@ struct NumberFormat {
   Kind kind = Kind::kGeneral;
   int decimals = 0;      // kFixed, kPercent: at most this many decimals
   int min_decimals = 0;  // and at least this many (0.0# shows 3 as 3.0)
+  // kFixed, kPercent: the whole part padded with zeros to this many digits
+  // (00000 shows 123 as 00123).
+  int min_integer_digits = 0;
   bool date = false;     // kDateTime: the format shows a date
   bool time = false;     // kDateTime: the format shows a time of day
 };
@@ -35,9 +39,11 @@ NumberFormat BuiltinFormat(int id);
 // (2.675 -> "2.68", where printf gives 2.67).
 std::string NumberText(double value, const NumberFormat& format, bool date1904 = false);
 
-// The shortest decimal text that reads back as `value`, never in exponent
-// form and never with a trailing ".0": 3.5 -> "3.5", 12345 -> "12345".
-std::string ShortestText(double value);
+// `value` in the General format: rounded to the 15 significant digits a
+// spreadsheet keeps, without trailing zeros, in exponent form only for
+// 10^16 and more or below 10^-9: 3.5 -> "3.5", 12345 -> "12345",
+// 0.30000000000000004 -> "0.3", 2.5e16 -> "2.5E+016".
+std::string GeneralText(double value);
 
 // A date serial number (days since the workbook's origin, the fraction the
 // time of day) as ISO text: "2026-05-04", "2026-05-04 13:45:00" or "13:45:00".

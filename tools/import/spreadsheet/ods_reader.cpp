@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-#include "tools/import/delimited_reader.h"
+#include "tools/import/source_error.h"
 #include "tools/import/spreadsheet/cell_text.h"
 #include "tools/import/spreadsheet/sheet_reader.h"
 #include "tools/import/spreadsheet/zip_xml.h"
@@ -29,12 +29,29 @@ std::optional<double> ParseDouble(std::string_view text) {
   return value;
 }
 
-std::uint64_t Count(const std::string* text, std::uint64_t otherwise = 1) {
-  if (text == nullptr) return otherwise;
+// A repeat count (at least 1), capped at `most`: a file may repeat an empty
+// row or cell past the sheet's end, and no count may make a position wrap.
+std::uint64_t Repeat(const std::string* text, std::uint64_t most) {
+  if (text == nullptr) return 1;
   std::uint64_t value = 0;
   const auto result = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (result.ec != std::errc() || value == 0) Damaged("a repeat count is '" + *text + "'");
-  return value;
+  if (result.ec == std::errc::result_out_of_range) return most;
+  if (result.ec != std::errc() || result.ptr != text->data() + text->size() || value == 0) {
+    Damaged("a repeat count is '" + text->substr(0, 40) + "'");
+  }
+  return std::min(value, most);
+}
+
+// A count that may be 0 (decimal places, digits), capped at `most`.
+int SmallCount(const std::string* text, int most) {
+  if (text == nullptr) return 0;
+  unsigned value = 0;
+  const auto result = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (result.ec == std::errc::result_out_of_range) return most;
+  if (result.ec != std::errc() || result.ptr != text->data() + text->size()) {
+    Damaged("a number format has the count '" + text->substr(0, 40) + "'");
+  }
+  return static_cast<int>(std::min<unsigned>(value, static_cast<unsigned>(most)));
 }
 
 // Cell styles and their data styles, wherever they are defined.
@@ -53,14 +70,13 @@ class StylesHandler : public XmlHandler {
     } else if (e.ns == "number" && e.name == "number" && !data_name_.empty()) {
       const std::string* places = Attribute("decimal-places", "number");
       const std::string* min_places = Attribute("min-decimal-places", "number");
+      data_.min_integer_digits = SmallCount(Attribute("min-integer-digits", "number"), 30);
       if (places != nullptr) {
-        const int decimals = std::min<int>(static_cast<int>(Count(places, 0) & 0xFFU), 30);
+        const int decimals = SmallCount(places, 30);
         if (data_.kind == NumberFormat::Kind::kGeneral) data_.kind = NumberFormat::Kind::kFixed;
         data_.decimals = decimals;
         data_.min_decimals =
-            min_places != nullptr
-                ? std::min<int>(static_cast<int>(Count(min_places, 0) & 0xFFU), decimals)
-                : decimals;
+            min_places != nullptr ? std::min(SmallCount(min_places, 30), decimals) : decimals;
       }
     } else if (e.ns == "number" && (e.name == "scientific-number" || e.name == "fraction")) {
       data_ = NumberFormat{};
@@ -107,16 +123,26 @@ class StylesHandler : public XmlHandler {
   NumberFormat data_;
 };
 
+// The sheets: tables at the top level of the document (a table inside a
+// cell is that cell's content, not a sheet).
 class TableNamesHandler : public XmlHandler {
  public:
   void start_element(const parser_element& e) {
     if (e.ns == "table" && e.name == "table") {
-      const std::string* name = Attribute("name", "table");
-      names.push_back(name != nullptr ? *name : "");
+      if (depth_++ == 0) {
+        const std::string* name = Attribute("name", "table");
+        names.push_back(name != nullptr ? *name : "");
+      }
     }
     ClearAttributes();
   }
+  void end_element(const parser_element& e) {
+    if (e.ns == "table" && e.name == "table") --depth_;
+  }
   std::vector<std::string> names;
+
+ private:
+  int depth_ = 0;
 };
 
 // "PT13H45M00S" -> "13:45:00"; the text as it is when it is not that form.
@@ -154,14 +180,16 @@ std::string TimeText(const std::string& duration) {
 
 class TableHandler : public XmlHandler {
  public:
-  TableHandler(const StylesHandler& styles, std::size_t chosen, const SheetRowSink& sink)
-      : styles_(styles), chosen_(chosen), sink_(sink) {}
+  // Thrown through the parser when the visitor wants no more of the workbook.
+  struct Stop {};
+
+  TableHandler(const StylesHandler& styles, const SheetVisitor& visit)
+      : styles_(styles), visit_(visit) {}
 
   void start_element(const parser_element& e) {
     if (e.ns == "table" && e.name == "table") {
-      ++table_;
-      ++table_depth_;
-    } else if (table_depth_ == 1 && table_ == chosen_ + 1) {
+      if (table_depth_++ == 0) StartSheet();
+    } else if (table_depth_ == 1 && reading_) {
       StartInTable(e);
     }
     ClearAttributes();
@@ -172,7 +200,7 @@ class TableHandler : public XmlHandler {
       --table_depth_;
       return;
     }
-    if (table_depth_ != 1 || table_ != chosen_ + 1) return;
+    if (table_depth_ != 1 || !reading_) return;
     if (e.ns == "office" && e.name == "annotation") {
       --annotation_;
     } else if (annotation_ > 0) {
@@ -187,10 +215,18 @@ class TableHandler : public XmlHandler {
   }
 
   void characters(std::string_view text, bool /*transient*/) {
-    if (in_cell_ && paragraph_ > 0 && annotation_ == 0) text_ += text;
+    if (table_depth_ == 1 && in_cell_ && paragraph_ > 0 && annotation_ == 0) text_ += text;
   }
 
  private:
+  void StartSheet() {
+    const SheetAction action = visit_.sheet(sheets_++);
+    if (action == SheetAction::kStop) throw Stop{};
+    reading_ = action == SheetAction::kRead;
+    column_styles_.clear();
+    row_ = 0;
+  }
+
   void StartInTable(const parser_element& e) {
     if (e.ns == "office" && e.name == "annotation") {
       ++annotation_;
@@ -198,12 +234,13 @@ class TableHandler : public XmlHandler {
       return;  // a comment's text is no value
     } else if (e.ns == "table" && e.name == "table-column") {
       const std::string* style = Attribute("default-cell-style-name", "table");
-      const std::uint64_t repeat = Count(Attribute("number-columns-repeated", "table"));
+      const std::uint64_t repeat =
+          Repeat(Attribute("number-columns-repeated", "table"), kMaxSheetColumns);
       for (std::uint64_t i = 0; i < repeat && column_styles_.size() < kMaxSheetColumns; ++i) {
         column_styles_.push_back(style != nullptr ? *style : "");
       }
     } else if (e.ns == "table" && e.name == "table-row") {
-      row_repeat_ = Count(Attribute("number-rows-repeated", "table"));
+      row_repeat_ = Repeat(Attribute("number-rows-repeated", "table"), kMaxSheetRows);
       cells_.clear();
       column_ = 0;
     } else if (e.ns == "table" && (e.name == "table-cell" || e.name == "covered-table-cell")) {
@@ -213,9 +250,7 @@ class TableHandler : public XmlHandler {
         if (paragraphs_++ > 0) text_ += '\n';
         ++paragraph_;
       } else if (e.name == "s") {
-        text_.append(
-            static_cast<std::size_t>(std::min<std::uint64_t>(Count(Attribute("c", "text")), 1024)),
-            ' ');
+        text_.append(static_cast<std::size_t>(Repeat(Attribute("c", "text"), 1024)), ' ');
       } else if (e.name == "tab") {
         text_ += '\t';
       } else if (e.name == "line-break") {
@@ -227,7 +262,7 @@ class TableHandler : public XmlHandler {
   void StartCell(bool covered) {
     in_cell_ = true;
     covered_ = covered;
-    cell_repeat_ = Count(Attribute("number-columns-repeated", "table"));
+    cell_repeat_ = Repeat(Attribute("number-columns-repeated", "table"), kMaxSheetColumns);
     const auto get = [this](std::string_view name, std::string_view ns) {
       const std::string* value = Attribute(name, ns);
       return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
@@ -256,7 +291,9 @@ class TableHandler : public XmlHandler {
       NumberFormat format = styles_.FormatOf(style_.value_or(
           column_ < column_styles_.size() ? column_styles_[column_] : std::string()));
       if (value_type_ == "percentage" && format.kind != NumberFormat::Kind::kPercent) {
-        format = {NumberFormat::Kind::kPercent, 13, 0, false, false};
+        format = NumberFormat{};
+        format.kind = NumberFormat::Kind::kPercent;
+        format.decimals = 13;
       }
       cell.text = NumberText(*number, format);
     } else if (value_type_ == "date") {
@@ -284,7 +321,7 @@ class TableHandler : public XmlHandler {
       cells_.resize(static_cast<std::size_t>(column_ + cell_repeat_));
       for (std::uint64_t i = 0; i < cell_repeat_; ++i) cells_[column_ + i] = cell;
     }
-    column_ += std::min<std::uint64_t>(cell_repeat_, kMaxSheetColumns);
+    column_ = std::min<std::uint64_t>(column_ + cell_repeat_, kMaxSheetColumns);
   }
 
   void EndRow() {
@@ -293,16 +330,16 @@ class TableHandler : public XmlHandler {
       return;
     }
     if (row_ + row_repeat_ > kMaxSheetRows) Damaged("it has more rows than a sheet holds");
-    for (std::uint64_t i = 0; i < row_repeat_; ++i) {
+    for (std::uint64_t i = 0; i < row_repeat_ && reading_; ++i) {
       std::vector<SheetCell> copy = cells_;
-      sink_(static_cast<std::uint32_t>(++row_), copy);
+      reading_ = visit_.row(static_cast<std::uint32_t>(++row_), copy);
     }
   }
 
   const StylesHandler& styles_;
-  std::size_t chosen_;
-  const SheetRowSink& sink_;
-  std::size_t table_ = 0;  // tables begun so far
+  const SheetVisitor& visit_;
+  std::size_t sheets_ = 0;  // sheets begun so far
+  bool reading_ = false;    // the rows of the sheet being parsed are wanted
   int table_depth_ = 0;
   int annotation_ = 0;
   std::vector<std::string> column_styles_;
@@ -321,20 +358,23 @@ class TableHandler : public XmlHandler {
   std::optional<std::string> value_, date_, time_, boolean_, string_, style_;
 };
 
-void ReadTable(const std::string& content, std::string_view part, const StylesHandler& styles,
-               const std::string& wanted, const SheetVisitor& visit) {
+void ReadTables(const std::string& content, std::string_view part, const StylesHandler& styles,
+                const SheetVisitor& visit) {
   TableNamesHandler names;
   ParseXml(content, names, part);
-  const std::size_t chosen = ChooseSheet(names.names, wanted);
-  visit.sheet(names.names[chosen]);
-  TableHandler table(styles, chosen, visit.row);
-  ParseXml(content, table, part);
+  if (names.names.empty()) throw SourceError("it has no worksheet");
+  visit.names(names.names);
+  TableHandler tables(styles, visit);
+  try {
+    ParseXml(content, tables, part);
+  } catch (const TableHandler::Stop&) {
+    // the rest of the workbook is not wanted
+  }
 }
 
 }  // namespace
 
-void ReadOdsSheet(std::string_view zip_bytes, const std::string& wanted,
-                  const SheetVisitor& visit) {
+void ReadOdsSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
   const ZipParts zip(zip_bytes);
   if (zip.Has("mimetype") &&
       zip.Read("mimetype").find("opendocument.spreadsheet") == std::string::npos) {
@@ -344,14 +384,13 @@ void ReadOdsSheet(std::string_view zip_bytes, const std::string& wanted,
   if (zip.Has("styles.xml")) ParseXml(zip.Read("styles.xml"), styles, "styles.xml");
   const std::string content = zip.Read("content.xml");
   ParseXml(content, styles, "content.xml");
-  ReadTable(content, "content.xml", styles, wanted, visit);
+  ReadTables(content, "content.xml", styles, visit);
 }
 
-void ReadFlatOdsSheet(const std::string& xml, const std::string& wanted,
-                      const SheetVisitor& visit) {
+void ReadFlatOdsSheets(const std::string& xml, const SheetVisitor& visit) {
   StylesHandler styles;
   ParseXml(xml, styles, "the document");
-  ReadTable(xml, "the document", styles, wanted, visit);
+  ReadTables(xml, "the document", styles, visit);
 }
 
 }  // namespace price_list

@@ -6,27 +6,14 @@
 #include <orcus/zip_archive_stream.hpp>
 #include <vector>
 
-#include "product_db/product_schema.h"
 #include "product_db/text_fold.h"
-#include "tools/import/delimited_reader.h"
+#include "tools/import/source_error.h"
+#include "tools/import/spreadsheet/little_endian.h"
 #include "tools/import/spreadsheet/zip_xml.h"
 
 namespace price_list {
 
 namespace {
-
-std::uint32_t Le32(std::string_view bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  }
-  return v;
-}
-
-std::uint32_t Le16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8U;
-}
 
 // No part of a workbook with a full sheet of prices comes near this.
 constexpr std::uint32_t kMaxPartBytes = 768U << 20U;
@@ -173,22 +160,6 @@ std::size_t DocumentStart(std::string_view xml, std::string_view part) {
 void ThrowMalformed(std::string_view part, const char* why) {
   throw SourceError("it is damaged: its part " + std::string(part) + " is not well-formed XML (" +
                     why + ")");
-}
-
-std::size_t ChooseSheet(const std::vector<std::string>& names, const std::string& wanted) {
-  if (names.empty()) throw SourceError("it has no worksheet");
-  const std::string& target = wanted.empty() ? std::string(product_db::kProductTable) : wanted;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (wanted.empty() ? product_db::EqualsIgnoringAsciiCase(names[i], target)
-                       : names[i] == target) {
-      return i;
-    }
-  }
-  if (wanted.empty()) return 0;
-  std::string have;
-  for (const std::string& name : names) have += (have.empty() ? "'" : ", '") + name + "'";
-  throw SourceError("it has no sheet named '" + wanted + "' (its sheets are " + have +
-                    "); name one of them with --sheet");
 }
 
 void AppendUtf16Unit(std::string& text, std::uint16_t unit) {

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "tools/import/delimited_reader.h"
+#include "tools/import/source_error.h"
 #include "tools/import/spreadsheet/cell_text.h"
 #include "tools/import/spreadsheet/sheet_reader.h"
 #include "tools/import/spreadsheet/zip_xml.h"
@@ -224,6 +224,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseReference(std::strin
 
 class SheetHandler : public XmlHandler {
  public:
+  // Thrown through the parser when the visitor wants no more of the sheet.
+  struct Enough {};
+
   SheetHandler(const std::vector<std::string>& shared, const std::vector<NumberFormat>& formats,
                bool date1904, const SheetVisitor& visit)
       : shared_(shared), formats_(formats), date1904_(date1904), visit_(visit) {}
@@ -268,7 +271,7 @@ class SheetHandler : public XmlHandler {
     } else if (e.name == "c") {
       EndCell();
     } else if (e.name == "row") {
-      visit_.row(row_, cells_);
+      if (!visit_.row(row_, cells_)) throw Enough{};
       cells_.clear();
     }
   }
@@ -382,8 +385,7 @@ class SheetHandler : public XmlHandler {
 
 }  // namespace
 
-void ReadXlsxSheet(std::string_view zip_bytes, const std::string& wanted,
-                   const SheetVisitor& visit) {
+void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
   const ZipParts zip(zip_bytes);
   const std::vector<Relationship> package = ReadRelationships(zip, "");
   const Relationship* office = OfType(package, "/officeDocument");
@@ -391,28 +393,40 @@ void ReadXlsxSheet(std::string_view zip_bytes, const std::string& wanted,
   if (!zip.Has(workbook_part)) throw SourceError("it is a zip file but no .xlsx workbook");
   WorkbookHandler workbook;
   ParseXml(zip.Read(workbook_part), workbook, workbook_part);
+  if (workbook.names.empty()) throw SourceError("it has no worksheet");
   const std::vector<Relationship> parts = ReadRelationships(zip, workbook_part);
+  visit.names(workbook.names);
 
-  const std::size_t chosen = ChooseSheet(workbook.names, wanted);
-  const Relationship* sheet = nullptr;
-  for (const Relationship& r : parts) {
-    if (r.id == workbook.ids[chosen]) sheet = &r;
-  }
-  if (sheet == nullptr || !sheet->type.ends_with("/worksheet")) {
-    Damaged("sheet '" + workbook.names[chosen] + "' is not a worksheet it holds");
-  }
-
-  StylesHandler styles;
-  if (const Relationship* r = OfType(parts, "/styles"))
-    ParseXml(zip.Read(r->target), styles, r->target);
-  const std::vector<NumberFormat> formats = styles.Formats();
+  std::optional<std::vector<NumberFormat>> formats;
   SharedStringsHandler shared;
-  if (const Relationship* r = OfType(parts, "/sharedStrings")) {
-    ParseXml(zip.Read(r->target), shared, r->target);
+  for (std::size_t i = 0; i < workbook.names.size(); ++i) {
+    const SheetAction action = visit.sheet(i);
+    if (action == SheetAction::kStop) return;
+    if (action == SheetAction::kSkip) continue;
+    const Relationship* sheet = nullptr;
+    for (const Relationship& r : parts) {
+      if (r.id == workbook.ids[i]) sheet = &r;
+    }
+    if (sheet == nullptr || !sheet->type.ends_with("/worksheet")) {
+      Damaged("sheet '" + workbook.names[i] + "' is not a worksheet it holds");
+    }
+    if (!formats) {  // read once, for the first sheet that is read
+      StylesHandler styles;
+      if (const Relationship* r = OfType(parts, "/styles")) {
+        ParseXml(zip.Read(r->target), styles, r->target);
+      }
+      formats = styles.Formats();
+      if (const Relationship* r = OfType(parts, "/sharedStrings")) {
+        ParseXml(zip.Read(r->target), shared, r->target);
+      }
+    }
+    SheetHandler handler(shared.strings, *formats, workbook.date1904, visit);
+    try {
+      ParseXml(zip.Read(sheet->target), handler, sheet->target);
+    } catch (const SheetHandler::Enough&) {
+      // the rest of this sheet is not wanted
+    }
   }
-  visit.sheet(workbook.names[chosen]);
-  SheetHandler handler(shared.strings, formats, workbook.date1904, visit);
-  ParseXml(zip.Read(sheet->target), handler, sheet->target);
 }
 
 }  // namespace price_list
