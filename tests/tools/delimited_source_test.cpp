@@ -8,19 +8,23 @@ namespace {
 using price_list::SourceRow;
 
 // What a file gives: each row as "PartNumber|D2I|Price|Description", with
-// <none> for no value, or the error text.
+// <none> for no value, or the error text. (A price or a description column
+// is not asked for: these files are about the text's form.)
 std::vector<std::string> Read(const std::string& name, const std::string& bytes) {
   test_support::TempDir dir;
   test_support::WriteBytes(dir.File(name), bytes);
   std::vector<std::string> rows;
+  price_list::SourceOptions options;
+  options.without = {2, 3};
   try {
-    auto source = price_list::OpenSource(dir.File(name));
+    auto source = price_list::OpenSource(dir.File(name), options);
     SourceRow row;
     while (source->Next(row)) {
       const auto show = [](const std::optional<std::string>& v) { return v ? *v : "<none>"; };
       rows.push_back(show(row.part_number) + "|" + show(row.d2i_reference) + "|" +
                      show(row.list_price) + "|" + show(row.description) + " @" + row.where);
     }
+    for (const std::string& heading : source->NotParts()) rows.push_back("not a part: " + heading);
   } catch (const price_list::SourceError& error) {
     rows.push_back(std::string("error: ") + error.what());
   }
@@ -66,8 +70,13 @@ TEST(DelimitedSource, ReadsRfc4180TextInEveryEncodingUsersHave) {
        {"A|<none>|1,234.00|<none> @line 2"}},
       {"an empty price takes the default",
        "a.csv",
-       "PartNumber,ListPrice,PartDescription\nA,,\n",
-       {"A|<none>|<none>| @line 2"}},
+       "PartNumber,ListPrice,PartDescription\nA,,Nut\n",
+       {"A|<none>|<none>|Nut @line 2"}},
+      {"a part number alone is a heading or a note; a line of delimiters only is blank",
+       "a.csv",
+       "PartNumber,ListPrice,PartDescription\nNUTS,,\n,,\nA,1,Nut\n , ,\nValid to May,,\n",
+       {"A|<none>|1|Nut @line 4", "not a part: line 2 'NUTS'",
+        "not a part: line 6 'Valid to May'"}},
       {"UTF-8 with a byte-order mark",
        "a.csv",
        "\xEF\xBB\xBFPartNumber,PartDescription\nÉ-1,Écrou\n",
@@ -124,7 +133,7 @@ TEST(DelimitedSource, ReadsRfc4180TextInEveryEncodingUsersHave) {
        "PartNumber\n\nA\n\n\nB\n",
        {"A|<none>|<none>|<none> @line 3", "B|<none>|<none>|<none> @line 6"}},
       {"header only", "a.csv", "PartNumber,ListPrice\n", {}},
-      {"empty file", "a.csv", "", {"error: the file is empty: it has no header row"}},
+      {"empty file", "a.csv", "", {"error: it has no rows: not even a header naming the columns"}},
       {"a column none of ours takes is left out",
        "a.csv",
        "PartNumber,Colour\nA,red\n",
@@ -140,13 +149,15 @@ TEST(DelimitedSource, ReadsRfc4180TextInEveryEncodingUsersHave) {
       {"no part-number column",
        "a.csv",
        "ListPrice,Colour\n1.00,red\n",
-       {"error: line 1: no column gives the part number (the columns are 'ListPrice', "
-        "'Colour'); name it with --column PartNumber=\"...\""}},
+       {"error: no row names a part-number column. The rows looked at:\n"
+        "  line 1: 'ListPrice', 'Colour'\n  line 2: '1.00', 'red'\n"
+        "Say which column gives the part number, one of:\n"
+        "  --column PartNumber=\"ListPrice\"\n  --column PartNumber=\"Colour\""}},
       {"two columns for one of ours",
        "a.csv",
        "PartNumber,Price,List Price\nA,1,2\n",
-       {"error: line 1: columns 'Price' and 'List Price' both give ListPrice; say which with "
-        "--column ListPrice=\"...\""}},
+       {"error: line 1: several columns give ListPrice. Say which one does, one of:\n"
+        "  --column ListPrice=\"Price\"\n  --column ListPrice=\"List Price\""}},
       {"a quote never closed",
        "a.csv",
        "PartNumber,PartDescription\nA,\"open\nB,x\n",

@@ -48,7 +48,7 @@ class ImportTool : public testing::Test {
 };
 
 TEST_F(ImportTool, TheListStaysReadableForEveryUserWhateverTheUmask) {
-  WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice\nAB-1,1.00\n");
+  WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice,PartDescription\nAB-1,1.00,Nut\n");
   const auto mode_of = [](const std::string& path) {
     struct stat s {};
     stat(path.c_str(), &s);
@@ -68,8 +68,9 @@ TEST_F(ImportTool, ASourceWithNoRowsNeverReplacesAGoodList) {
     const char* csv;
     const char* options;
   } cases[] = {
-      {"the header only", "PartNumber,ListPrice\n", ""},
-      {"every row left out", "PartNumber,ListPrice\n,1.00\n", " --skip-bad-rows"},
+      {"the header only", "PartNumber,ListPrice,PartDescription\n", ""},
+      {"every row left out", "PartNumber,ListPrice,PartDescription\n,1.00,Nut\n",
+       " --skip-bad-rows"},
   };
   for (const auto& c : cases) {
     WriteBytes(dir.File("new.csv"), c.csv);
@@ -79,7 +80,7 @@ TEST_F(ImportTool, ASourceWithNoRowsNeverReplacesAGoodList) {
     EXPECT_TRUE(TargetUntouched()) << c.what;
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "new.csv"})) << c.what;
   }
-  WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice\n");
+  WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice,PartDescription\n");
   const ToolRun emptied = Import(dir.File("new.csv") + " --into " + target + " --allow-empty");
   EXPECT_EQ(emptied.status, 0) << emptied.output;
   EXPECT_EQ(QueryText(target, "SELECT count(*) FROM Product"), "0") << "emptied on purpose";
@@ -107,12 +108,12 @@ TEST_F(ImportTool, TheEncodingAndTheDelimiterCanBeNamed) {
        "PartNumber,PartDescription\n\xC3\x89-1,x\nE-2,\xC9t\xC9\n", "", 1,
        "line 3, byte 39: this byte is not UTF-8"},
       {"named Windows-1252", "PartNumber,PartDescription\nE-2,\xC9t\xC9\n",
-       " --encoding windows-1252", 0, "E-2|<none>|0.00|\xC3\x89t\xC3\x89"},
+       " --encoding windows-1252 --without ListPrice", 0, "E-2|<none>|0.00|\xC3\x89t\xC3\x89"},
       {"named through iconv", "PartNumber,PartDescription\nE-2,\xE9t\xE9\n",
-       " --encoding ISO-8859-1", 0, "E-2|<none>|0.00|\xC3\xA9t\xC3\xA9"},
+       " --encoding ISO-8859-1 --without ListPrice", 0, "E-2|<none>|0.00|\xC3\xA9t\xC3\xA9"},
       {"an encoding nobody knows", "PartNumber\nA\n", " --encoding klingon", 1,
        "unknown encoding 'klingon'"},
-      {"a delimiter named", "PartNumber:ListPrice\nA:1\n", " --delimiter :", 0,
+      {"a delimiter named", "PartNumber:ListPrice\nA:1\n", " --delimiter : --without PartDescription", 0,
        "A|<none>|1|<none>"},
   };
   for (const auto& c : cases) {
@@ -188,7 +189,7 @@ TEST_F(ImportTool, APipeIsReadOnceAndEndlessInputStopsAtItsBound) {
     _exit(0);
   }
   const auto started = std::chrono::steady_clock::now();
-  const ToolRun piped = Import(fifo + " --into " + target);
+  const ToolRun piped = Import(fifo + " --into " + target + " --without PartDescription");
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(piped.status, 0) << piped.output;
   EXPECT_EQ(Rows(target), "P-1|<none>|1.00|<none>");
@@ -246,14 +247,14 @@ TEST_F(ImportTool, ACsvRewrittenWhileItIsReadIsRefusedNeverCutShort) {
 
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
   WriteBytes(dir.File("list.csv"),
-             "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,\n");
+             "PartNumber,ListPrice,PartDescription\nAB-1,\"1,234.00\",Hex nut\nAB-2,,Washer\n");
   const ToolRun run = Import(dir.File("list.csv") + " --into " + target);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(
       run.output.find("Imported 2 rows (0 skipped, 0 values trimmed of blanks) into " + target),
       std::string::npos)
       << run.output;
-  EXPECT_EQ(Rows(target), "AB-1|<none>|1,234.00|Hex nut\nAB-2|<none>|0.00|");
+  EXPECT_EQ(Rows(target), "AB-1|<none>|1,234.00|Hex nut\nAB-2|<none>|0.00|Washer");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "list.csv"}));
   // The result has the program's own schema.
   EXPECT_EQ(
@@ -339,30 +340,34 @@ TEST_F(ImportTool, AnAccessFileWithAPageZeroedOrScribbledNeverImportsOtherRows) 
 }
 
 TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {
-  // A line break (here inside quotes) or another control character would
-  // split the row in the list and in what Copy pastes; a tab is kept.
+  // A control character would garble the row in the list and in what Copy
+  // pastes; a tab is kept, and a line break (here inside quotes) becomes a
+  // blank.
   WriteBytes(dir.File("list.csv"),
-             "PartNumber,PartDescription\nA,ok\tfine\n\"B\",\"two\nlines\"\n,no part\nC," +
+             "PartNumber,PartDescription\nA,ok\tfine\n\"B\",\"two\r\n\nlines\"\n,no part\nC," +
                  std::string(256, 'x') + "\nD,nul" + std::string(1, '\0') + "here\nE,bell\a\n");
-  ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+  ToolRun run = Import(dir.File("list.csv") + " --into " + target + " --without ListPrice");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("line 3: PartDescription holds a line break; a value must be one line "
-                            "of text (remove it in the source)."),
+  EXPECT_NE(run.output.find("line 6: PartNumber is empty.\nCorrect it in the source, or add "
+                            "--skip-bad-rows to import the other rows and list the ones left out."),
             std::string::npos)
       << run.output;
   EXPECT_TRUE(TargetUntouched());
 
-  run = Import(dir.File("list.csv") + " --into " + target + " --skip-bad-rows");
+  run = Import(dir.File("list.csv") + " --into " + target + " --without ListPrice --skip-bad-rows");
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* skipped :
-       {"skipped line 3: PartDescription holds a line break", "skipped line 5: PartNumber is empty",
-        "skipped line 6: PartDescription has 256 characters; at most 255 fit",
-        "skipped line 7: PartDescription holds a NUL byte",
-        "skipped line 8: PartDescription holds control character 7"}) {
+       {"skipped line 6: PartNumber is empty",
+        "skipped line 7: PartDescription has 256 characters; at most 255 fit",
+        "skipped line 8: PartDescription holds a NUL byte",
+        "skipped line 9: PartDescription holds control character 7"}) {
     EXPECT_NE(run.output.find(skipped), std::string::npos) << skipped << "\n" << run.output;
   }
-  EXPECT_NE(run.output.find("Imported 1 rows (5 skipped,"), std::string::npos) << run.output;
-  EXPECT_EQ(Rows(target), "A|<none>|0.00|ok\tfine");
+  EXPECT_NE(run.output.find("Imported 2 rows (4 skipped, 0 values trimmed of blanks, 1 values with "
+                            "line breaks joined onto one line)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(Rows(target), "A|<none>|0.00|ok\tfine\nB|<none>|0.00|two lines");
 }
 
 TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
@@ -370,7 +375,8 @@ TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
   WriteBytes(dir.File(".Products.mdb.import-999999999-0"), "unfinished");
   WriteBytes(dir.File(".Products.mdb.import-notes"), "not ours");
   WriteBytes(dir.File("list.csv"), "PartNumber\nA\n");
-  const ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+  const ToolRun run = Import(dir.File("list.csv") + " --into " + target +
+                             " --without ListPrice --without PartDescription");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(Listing(),
             (std::vector<std::string>{".Products.mdb.import-notes", "Products.mdb", "list.csv"}));
@@ -437,7 +443,7 @@ TEST(DemoCatalog, IsTheSameForTheSameSeedAndImports) {
 namespace {
 
 TEST_F(ImportTool, TheListRecordsTheDateItsPricesAreValidFrom) {
-  WriteBytes(dir.File("list.csv"), "PartNumber,ListPrice\nAB-1,1.00\n");
+  WriteBytes(dir.File("list.csv"), "PartNumber,ListPrice,PartDescription\nAB-1,1.00,Nut\n");
   // By default the source file's date (here set to noon, May 4, 2026, local time).
   ASSERT_EQ(std::system(("touch -d '2026-05-04 12:00' " + dir.File("list.csv")).c_str()), 0);
   ToolRun run = Import(dir.File("list.csv") + " --into " + target);

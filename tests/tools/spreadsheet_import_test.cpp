@@ -86,15 +86,15 @@ TEST_F(SpreadsheetImport, EveryFormatGoesInAsAPersonSeesIt) {
 TEST_F(SpreadsheetImport, TheSheetIsNamedOrProductOrTheFirst) {
   ToolRun run = Import(File("xlsxwriter.xlsx") + " --sheet Nope");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("it has no sheet named 'Nope' (its sheets are 'Notes', 'Product'); "
-                            "name one of them with --sheet"),
+  EXPECT_NE(run.output.find("it has no sheet named 'Nope'. Its sheets:\n  --sheet \"Notes\"\n"
+                            "  --sheet \"Product\""),
             std::string::npos)
       << run.output;
   for (const char* file : {"xlsxwriter.xlsx", "odfpy.ods", "xlwt.xls"}) {
     run = Import(File(file) + " --sheet Notes");
     EXPECT_EQ(run.status, 1) << file;
-    EXPECT_NE(run.output.find("sheet 'Notes', row 1: no column gives the part number (the "
-                              "columns are 'Prices valid from May')"),
+    EXPECT_NE(run.output.find("sheet 'Notes', no row names a part-number column. The rows looked "
+                              "at:\n  row 1: 'Prices valid from May'"),
               std::string::npos)
         << file << "\n"
         << run.output;

@@ -173,7 +173,7 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
     : names_(names), ours_(names.size(), -1) {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     const std::optional<std::size_t> ours = ColumnFor(names_[i], named);
-    if (!ours || std::find(without.begin(), without.end(), *ours) != without.end()) continue;
+    if (!ours) continue;
     std::vector<std::string> same;
     for (std::size_t j = 0; j < i; ++j) {
       if (ours_[j] == static_cast<int>(*ours)) same.push_back(names_[j]);
@@ -217,10 +217,6 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
     }
   }
   throw SourceError(message);
-}
-
-void ColumnMap::Drop(std::size_t ours) {
-  std::replace(ours_.begin(), ours_.end(), static_cast<int>(ours), -1);
 }
 
 bool ColumnMap::Feeds(std::size_t ours) const {

@@ -46,8 +46,7 @@ class ColumnMap {
   // messages ("line 1", "sheet 'Prices', row 3"). Raises SourceError, with
   // the options that would settle it ready to copy, when no column gives the
   // part number, or two give the same one of ours, or none gives one of
-  // `required` (positions in kProductColumns); what feeds one of `without`
-  // is left out.
+  // `required` (positions in kProductColumns) but for those in `without`.
   ColumnMap(const std::vector<std::string>& names, const ColumnChoices& named,
             const std::vector<std::size_t>& required, const std::vector<std::size_t>& without,
             const std::string& where);
@@ -61,8 +60,6 @@ class ColumnMap {
   bool Used(std::size_t column) const { return column < ours_.size() && ours_[column] >= 0; }
   // Whether one of the source's columns feeds our column `ours`.
   bool Feeds(std::size_t ours) const;
-  // Leaves out whatever column feeds our column `ours` (--without).
-  void Drop(std::size_t ours);
   std::vector<std::string> Ignored() const;
   // One line per source column: "column 'Part No' -> PartNumber".
   std::string Describe() const;

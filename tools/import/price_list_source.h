@@ -55,7 +55,7 @@ struct SourceOptions {
   // Columns named with --column (column_names.h).
   ColumnChoices columns;
   // Our columns the user says the source has none of (--without): the
-  // import does not ask for them.
+  // import does not ask for them (a column that gives one is still read).
   std::vector<std::size_t> without;
   std::string sheet;  // a spreadsheet's sheet to read: "" for Product, else the first with a header
   // The header's line or row (--header-row), from 1; 0 to find it.

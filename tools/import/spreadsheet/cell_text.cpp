@@ -210,6 +210,10 @@ std::string GeneralText(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   if (value == 0) return "0";
+  // A whole number is shown whole, every digit, up to 10^16.
+  if (std::fabs(value) < 1e16 && std::trunc(value) == value) {
+    return std::to_string(static_cast<long long>(value));
+  }
   // 15 significant digits, as "d.dddddddddddddde[+-]x", trailing zeros dropped.
   std::array<char, 32> buffer{};
   std::snprintf(buffer.data(), buffer.size(), "%.14e", std::fabs(value));
