@@ -36,7 +36,7 @@ constexpr KnownName kKnownNames[] = {
     {"partdescription", kDescription}, {"description", kDescription}, {"desc", kDescription},
     {"itemdescription", kDescription}, {"productdescription", kDescription},
     // German
-    {"artikel", kPart}, {"artikelnr", kPart}, {"artikelnummer", kPart}, {"bestellnr", kPart},
+    {"artikel", kPart}, {"artnr", kPart}, {"artikelnr", kPart}, {"artikelnummer", kPart}, {"bestellnr", kPart},
     {"bestellnummer", kPart}, {"teilenummer", kPart},
     {"preis", kPrice}, {"einzelpreis", kPrice}, {"listenpreis", kPrice}, {"stuckpreis", kPrice},
     {"bezeichnung", kDescription}, {"beschreibung", kDescription},

@@ -44,6 +44,7 @@ SheetVisitor SheetChoice::Visitor() {
 void SheetChoice::Names(const std::vector<std::string>& names) {
   names_ = names;
   first_rows_.assign(names.size(), "");
+  if (names.size() == 1 && options_.sheet.empty()) fixed_ = 0;  // the only choice
   for (std::size_t i = 0; i < names.size() && fixed_ == kNone; ++i) {
     if (options_.sheet.empty()
             ? product_db::EqualsIgnoringAsciiCase(names[i], product_db::kProductTable)
