@@ -34,7 +34,7 @@ TEST(CellText, ANumberReadsAsItsFormatShowsIt) {
       {0.07, "0%", "7%"},
       {1e-7, "General", "0.0000001"},
       {123456789012, "0.00E+00", "123456789012"},  // scientific: as General
-      {123, "00000", "00123"},                      // the whole part padded
+      {123, "00000", "00123"},                     // the whole part padded
       {7.5, "000.00", "007.50"},
       {123456, "00000", "123456"},
       {0.125, "00%", "13%"},

@@ -113,8 +113,8 @@ TEST_F(ImportTool, TheEncodingAndTheDelimiterCanBeNamed) {
        " --encoding ISO-8859-1 --without ListPrice", 0, "E-2|<none>|0.00|\xC3\xA9t\xC3\xA9"},
       {"an encoding nobody knows", "PartNumber\nA\n", " --encoding klingon", 1,
        "unknown encoding 'klingon'"},
-      {"a delimiter named", "PartNumber:ListPrice\nA:1\n", " --delimiter : --without PartDescription", 0,
-       "A|<none>|1|<none>"},
+      {"a delimiter named", "PartNumber:ListPrice\nA:1\n",
+       " --delimiter : --without PartDescription", 0, "A|<none>|1|<none>"},
   };
   for (const auto& c : cases) {
     WriteBytes(dir.File("new.csv"), c.bytes);
@@ -356,11 +356,10 @@ TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {
 
   run = Import(dir.File("list.csv") + " --into " + target + " --without ListPrice --skip-bad-rows");
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* skipped :
-       {"skipped line 6: PartNumber is empty",
-        "skipped line 7: PartDescription has 256 characters; at most 255 fit",
-        "skipped line 8: PartDescription holds a NUL byte",
-        "skipped line 9: PartDescription holds control character 7"}) {
+  for (const char* skipped : {"skipped line 6: PartNumber is empty",
+                              "skipped line 7: PartDescription has 256 characters; at most 255 fit",
+                              "skipped line 8: PartDescription holds a NUL byte",
+                              "skipped line 9: PartDescription holds control character 7"}) {
     EXPECT_NE(run.output.find(skipped), std::string::npos) << skipped << "\n" << run.output;
   }
   EXPECT_NE(run.output.find("Imported 2 rows (4 skipped, 0 values trimmed of blanks, 1 values with "

@@ -29,11 +29,11 @@ struct Expected {
 
 Expected FromShown(const std::string& file, int header, int part, int price, int description,
                    const char* decimal = ".") {
-  const ToolRun run = RunCommand("/usr/bin/python3 " CORVANTA_TESTS_DIR "/tools/shown_rows.py " +
-                                 Quoted(kData + file + ".shown.csv") + " " +
-                                 std::to_string(header) + " " + std::to_string(part) + " " +
-                                 std::to_string(price) + " " + std::to_string(description) + " " +
-                                 Quoted(decimal));
+  const ToolRun run =
+      RunCommand("/usr/bin/python3 " CORVANTA_TESTS_DIR "/tools/shown_rows.py " +
+                 Quoted(kData + file + ".shown.csv") + " " + std::to_string(header) + " " +
+                 std::to_string(part) + " " + std::to_string(price) + " " +
+                 std::to_string(description) + " " + Quoted(decimal));
   EXPECT_EQ(run.status, 0) << run.output;
   Expected expected;
   std::string rows;
@@ -97,7 +97,8 @@ TEST_F(SupplierFiles, EachFileGoesInAsLibreOfficeShowsIt) {
       {"tarif.lo.cp1252.csv", " --encoding windows-1252", 1, 1, 3, 2, "."},
   };
   for (const auto& c : cases) {
-    const Expected expected = FromShown(c.file, c.header, c.part, c.price, c.description, c.decimal);
+    const Expected expected =
+        FromShown(c.file, c.header, c.part, c.price, c.description, c.decimal);
     ASSERT_FALSE(expected.rows.empty()) << c.file;
     const ToolRun run = Import(c.file, c.options);
     ASSERT_EQ(run.status, 0) << c.file << "\n" << run.output;

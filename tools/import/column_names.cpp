@@ -24,56 +24,102 @@ struct KnownName {
 // The names suppliers give our columns, by language.
 constexpr KnownName kKnownNames[] = {
     // English
-    {"partnumber", kPart}, {"partno", kPart}, {"partnr", kPart}, {"part", kPart},
-    {"partcode", kPart}, {"item", kPart}, {"itemno", kPart}, {"itemnumber", kPart},
-    {"itemcode", kPart}, {"sku", kPart}, {"article", kPart}, {"articleno", kPart},
-    {"articlenumber", kPart}, {"artno", kPart}, {"code", kPart}, {"productcode", kPart},
-    {"productno", kPart}, {"productnumber", kPart}, {"catalogno", kPart},
-    {"catalognumber", kPart}, {"catno", kPart}, {"ref", kPart}, {"refno", kPart},
+    {"partnumber", kPart},
+    {"partno", kPart},
+    {"partnr", kPart},
+    {"part", kPart},
+    {"partcode", kPart},
+    {"item", kPart},
+    {"itemno", kPart},
+    {"itemnumber", kPart},
+    {"itemcode", kPart},
+    {"sku", kPart},
+    {"article", kPart},
+    {"articleno", kPart},
+    {"articlenumber", kPart},
+    {"artno", kPart},
+    {"code", kPart},
+    {"productcode", kPart},
+    {"productno", kPart},
+    {"productnumber", kPart},
+    {"catalogno", kPart},
+    {"catalognumber", kPart},
+    {"catno", kPart},
+    {"ref", kPart},
+    {"refno", kPart},
     {"reference", kPart},
     {"d2ireference", kD2I},
-    {"listprice", kPrice}, {"price", kPrice}, {"unitprice", kPrice}, {"priceeach", kPrice},
-    {"partdescription", kDescription}, {"description", kDescription}, {"desc", kDescription},
-    {"itemdescription", kDescription}, {"productdescription", kDescription},
+    {"listprice", kPrice},
+    {"price", kPrice},
+    {"unitprice", kPrice},
+    {"priceeach", kPrice},
+    {"partdescription", kDescription},
+    {"description", kDescription},
+    {"desc", kDescription},
+    {"itemdescription", kDescription},
+    {"productdescription", kDescription},
     // German
-    {"artikel", kPart}, {"artnr", kPart}, {"artikelnr", kPart}, {"artikelnummer", kPart}, {"bestellnr", kPart},
-    {"bestellnummer", kPart}, {"teilenummer", kPart},
-    {"preis", kPrice}, {"einzelpreis", kPrice}, {"listenpreis", kPrice}, {"stuckpreis", kPrice},
-    {"bezeichnung", kDescription}, {"beschreibung", kDescription},
+    {"artikel", kPart},
+    {"artnr", kPart},
+    {"artikelnr", kPart},
+    {"artikelnummer", kPart},
+    {"bestellnr", kPart},
+    {"bestellnummer", kPart},
+    {"teilenummer", kPart},
+    {"preis", kPrice},
+    {"einzelpreis", kPrice},
+    {"listenpreis", kPrice},
+    {"stuckpreis", kPrice},
+    {"bezeichnung", kDescription},
+    {"beschreibung", kDescription},
     {"artikelbezeichnung", kDescription},
     // French
-    {"referencearticle", kPart}, {"codearticle", kPart},
-    {"prix", kPrice}, {"prixunitaire", kPrice}, {"prixunitaireht", kPrice}, {"prixht", kPrice},
-    {"designation", kDescription}, {"libelle", kDescription},
+    {"referencearticle", kPart},
+    {"codearticle", kPart},
+    {"prix", kPrice},
+    {"prixunitaire", kPrice},
+    {"prixunitaireht", kPrice},
+    {"prixht", kPrice},
+    {"designation", kDescription},
+    {"libelle", kDescription},
     // Spanish
-    {"codigo", kPart}, {"referencia", kPart}, {"articulo", kPart},
-    {"precio", kPrice}, {"preciounitario", kPrice},
+    {"codigo", kPart},
+    {"referencia", kPart},
+    {"articulo", kPart},
+    {"precio", kPrice},
+    {"preciounitario", kPrice},
     {"descripcion", kDescription},
     // Italian
-    {"codice", kPart}, {"codicearticolo", kPart}, {"articolo", kPart},
-    {"prezzo", kPrice}, {"prezzounitario", kPrice},
+    {"codice", kPart},
+    {"codicearticolo", kPart},
+    {"articolo", kPart},
+    {"prezzo", kPrice},
+    {"prezzounitario", kPrice},
     {"descrizione", kDescription},
     // Dutch
-    {"artikelcode", kPart}, {"bestelnummer", kPart},
-    {"prijs", kPrice}, {"stukprijs", kPrice}, {"eenheidsprijs", kPrice},
+    {"artikelcode", kPart},
+    {"bestelnummer", kPart},
+    {"prijs", kPrice},
+    {"stukprijs", kPrice},
+    {"eenheidsprijs", kPrice},
     {"omschrijving", kDescription},
 };
 
 // Latin letters with accents, U+00C0 to U+017F, as the letters without them
 // ("" for a sign that is no letter, such as U+00D7).
 constexpr std::array<const char*, 0x180 - 0xC0> kUnaccented = {
-    "a",  "a",  "a", "a", "a", "a", "ae", "c",  "e", "e", "e", "e", "i", "i", "i", "i",   // C0
-    "d",  "n",  "o", "o", "o", "o", "o",  "",   "o", "u", "u", "u", "u", "y", "th", "ss",  // D0
-    "a",  "a",  "a", "a", "a", "a", "ae", "c",  "e", "e", "e", "e", "i", "i", "i", "i",   // E0
-    "d",  "n",  "o", "o", "o", "o", "o",  "",   "o", "u", "u", "u", "u", "y", "th", "y",   // F0
-    "a",  "a",  "a", "a", "a", "a", "c",  "c",  "c", "c", "c", "c", "c", "c", "d", "d",   // 100
-    "d",  "d",  "e", "e", "e", "e", "e",  "e",  "e", "e", "e", "e", "g", "g", "g", "g",   // 110
-    "g",  "g",  "g", "g", "h", "h", "h",  "h",  "i", "i", "i", "i", "i", "i", "i", "i",   // 120
-    "i",  "i",  "ij", "ij", "j", "j", "k", "k", "k", "l", "l", "l", "l", "l", "l", "l",   // 130
-    "l",  "l",  "l", "n", "n", "n", "n",  "n",  "n", "n", "n", "n", "o", "o", "o", "o",   // 140
-    "o",  "o",  "oe", "oe", "r", "r", "r", "r", "r", "r", "s", "s", "s", "s", "s", "s",   // 150
-    "s",  "s",  "t", "t", "t", "t", "t",  "t",  "u", "u", "u", "u", "u", "u", "u", "u",   // 160
-    "u",  "u",  "u", "u", "w", "w", "y",  "y",  "y", "z", "z", "z", "z", "z", "z", "s",   // 170
+    "a", "a", "a",  "a",  "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",   // C0
+    "d", "n", "o",  "o",  "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "ss",  // D0
+    "a", "a", "a",  "a",  "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",   // E0
+    "d", "n", "o",  "o",  "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",   // F0
+    "a", "a", "a",  "a",  "a", "a", "c",  "c", "c", "c", "c", "c", "c", "c", "d",  "d",   // 100
+    "d", "d", "e",  "e",  "e", "e", "e",  "e", "e", "e", "e", "e", "g", "g", "g",  "g",   // 110
+    "g", "g", "g",  "g",  "h", "h", "h",  "h", "i", "i", "i", "i", "i", "i", "i",  "i",   // 120
+    "i", "i", "ij", "ij", "j", "j", "k",  "k", "k", "l", "l", "l", "l", "l", "l",  "l",   // 130
+    "l", "l", "l",  "n",  "n", "n", "n",  "n", "n", "n", "n", "n", "o", "o", "o",  "o",   // 140
+    "o", "o", "oe", "oe", "r", "r", "r",  "r", "r", "r", "s", "s", "s", "s", "s",  "s",   // 150
+    "s", "s", "t",  "t",  "t", "t", "t",  "t", "u", "u", "u", "u", "u", "u", "u",  "u",   // 160
+    "u", "u", "u",  "u",  "w", "w", "y",  "y", "y", "z", "z", "z", "z", "z", "z",  "s",   // 170
 };
 
 }  // namespace
@@ -199,10 +245,9 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
     if (MayFeed(name, ours)) candidates.push_back(name);
   }
   std::string message = where + ": no column gives " + OurName(ours);
-  const std::string without_advice =
-      "add --without " + OurName(ours) +
-      (ours == kPrice ? " to import every part at the price 0.00"
-                      : " to import the parts without descriptions");
+  const std::string without_advice = "add --without " + OurName(ours) +
+                                     (ours == kPrice ? " to import every part at the price 0.00"
+                                                     : " to import the parts without descriptions");
   if (!candidates.empty()) {
     // Names that hold one of ours, such as quantity breaks' prices.
     message += ". Say which column does, one of:" + Options(candidates, ours);

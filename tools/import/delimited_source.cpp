@@ -118,9 +118,9 @@ class DelimitedRows : public TableRows {
     row.number = static_cast<std::uint32_t>(record.line);
     row.cells.resize(record.fields.size());
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
-      row.cells[i] = {record.fields[i].empty() ? ReaderCell::State::kNone
-                                               : ReaderCell::State::kValue,
-                      std::move(record.fields[i])};
+      row.cells[i] = {
+          record.fields[i].empty() ? ReaderCell::State::kNone : ReaderCell::State::kValue,
+          std::move(record.fields[i])};
     }
     return true;
   }

@@ -41,9 +41,9 @@ std::string Shown(const std::optional<std::string>& value) {
 
 // What reading a source through the row rules found.
 struct Tally {
-  long long rows = 0;     // good rows
-  long long trimmed = 0;  // values trimmed of blanks
-  long long joined = 0;   // values whose line breaks became blanks
+  long long rows = 0;            // good rows
+  long long trimmed = 0;         // values trimmed of blanks
+  long long joined = 0;          // values whose line breaks became blanks
   std::vector<std::string> bad;  // "line 7: PartNumber is empty"
   bool interrupted = false;
 };
@@ -172,8 +172,7 @@ int Import(const price_list::ImportArguments& args) {
     for (const std::string& s : tally.bad) std::cerr << "skipped " << s << "\n";
     if (writer.Rows() == 0 && !args.allow_empty) {
       std::cerr << "corvanta-import: " << args.source << ": no rows to import"
-                << (tally.bad.empty() ? " (it holds only its header)"
-                                      : " (every row was left out)")
+                << (tally.bad.empty() ? " (it holds only its header)" : " (every row was left out)")
                 << ". A good price list is not replaced by an empty one: check the source, "
                    "or add --allow-empty to empty the price list on purpose.\n";
       unchanged();

@@ -92,8 +92,8 @@ bool SheetChoice::Take(std::uint32_t row, std::vector<SheetCell>& cells) {
   if (first_rows_[current_].empty()) first_rows_[current_] = ShownCells(AsRecord(row, cells));
   if (!IsHeader(row, cells)) {
     held_.emplace_back(row, std::move(cells));
-    const bool past = options_.header_row != 0 ? row >= options_.header_row
-                                               : held_.size() >= kHeaderSearchRows;
+    const bool past =
+        options_.header_row != 0 ? row >= options_.header_row : held_.size() >= kHeaderSearchRows;
     if (past) held_.clear();
     return !past;  // no header here: on to the next sheet
   }

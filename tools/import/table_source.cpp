@@ -33,8 +33,8 @@ class TableSource : public PriceListSource {
     FindHeader(options, header);
     for (std::size_t c = 0; c < header.cells.size(); ++c) {
       if (header.cells[c].state == ReaderCell::State::kProblem) {
-        throw SourceError(header_where_ + " (the header): " + rows_->Cell(header.number, c) +
-                          ": " + header.cells[c].text);
+        throw SourceError(header_where_ + " (the header): " + rows_->Cell(header.number, c) + ": " +
+                          header.cells[c].text);
       }
     }
     columns_.emplace(HeaderNames(header), options.columns,
@@ -105,8 +105,7 @@ class TableSource : public PriceListSource {
                         "whose cells name the columns)");
     }
     if (looked.empty()) throw SourceError("it has no rows: not even a header naming the columns");
-    std::string message =
-        rows_->Part() + "no row names a part-number column. The rows looked at:";
+    std::string message = rows_->Part() + "no row names a part-number column. The rows looked at:";
     for (const ReaderRecord& row : looked) {
       message += "\n  " + rows_->Where(row.number) + ": " + ShownCells(row);
     }
@@ -115,9 +114,10 @@ class TableSource : public PriceListSource {
       const std::vector<std::string> names = HeaderNames(row);
       return names.size() - static_cast<std::size_t>(std::count(names.begin(), names.end(), ""));
     };
-    const auto widest = std::max_element(
-        looked.begin(), looked.end(),
-        [&](const ReaderRecord& a, const ReaderRecord& b) { return named_cells(a) < named_cells(b); });
+    const auto widest = std::max_element(looked.begin(), looked.end(),
+                                         [&](const ReaderRecord& a, const ReaderRecord& b) {
+                                           return named_cells(a) < named_cells(b);
+                                         });
     message += "\nSay which column gives the part number, one of:";
     for (const std::string& name : HeaderNames(*widest)) {
       if (!name.empty()) message += "\n  --column PartNumber=\"" + name + "\"";
@@ -127,7 +127,7 @@ class TableSource : public PriceListSource {
 
   std::unique_ptr<TableRows> rows_;
   std::optional<ColumnMap> columns_;
-  bool others_ = false;  // the source gives prices or descriptions
+  bool others_ = false;       // the source gives prices or descriptions
   std::string header_where_;  // "sheet 'Prices', row 4"
   std::uint32_t header_row_ = 0;
   std::vector<std::string> not_parts_;

@@ -24,8 +24,8 @@ struct NumberFormat {
   // kFixed, kPercent: the whole part padded with zeros to this many digits
   // (00000 shows 123 as 00123).
   int min_integer_digits = 0;
-  bool date = false;     // kDateTime: the format shows a date
-  bool time = false;     // kDateTime: the format shows a time of day
+  bool date = false;  // kDateTime: the format shows a date
+  bool time = false;  // kDateTime: the format shows a time of day
 };
 
 // What an Excel-style format code shows (its first section: positive numbers).
