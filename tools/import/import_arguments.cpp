@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "usage: corvanta-import SOURCE [--into PATH] [--dry-run] [--skip-bad-rows] [--allow-empty]\n"
     "                       [--sheet NAME] [--header-row N] [--column OURS=THEIRS]\n"
     "                       [--without ListPrice|PartDescription] [--encoding NAME]\n"
-    "                       [--delimiter C] [--as-of YYYY-MM-DD]\n"
+    "                       [--delimiter C] [--as-of YYYY-MM-DD] [--report FILE.csv]\n"
+    "                       [--accept-changes]\n"
     "  SOURCE          a price list with a header row naming its columns: a .csv or\n"
     "                  .tsv text (UTF-8, UTF-16 with a byte-order mark, or\n"
     "                  Windows-1252; comma, semicolon, tab or | between fields); a\n"
@@ -49,6 +50,12 @@ constexpr const char* kUsage =
     "  --delimiter C   the character between fields (tab for a tab)\n"
     "  --as-of DATE    the date the prices are valid from, shown in the window's\n"
     "                  note (default: the source file's date)\n"
+    "  --report FILE.csv  write every difference with the list replaced (part\n"
+    "                  number, what changed, old and new value) when the import,\n"
+    "                  or the dry run, succeeds\n"
+    "  --accept-changes  import a list that looks like a mistake next to the one\n"
+    "                  it replaces (more than half of the parts removed, or more\n"
+    "                  than a tenth of the prices at 0.00 or ten times off)\n"
     "  --help, --version\n"
     "Blanks around part numbers and prices are removed; line breaks inside a\n"
     "value become one blank; headings and notes in the part-number column (a\n"
@@ -109,6 +116,12 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
       args.allow_empty = true;
     } else if (arg == "--dry-run") {
       args.dry_run = true;
+    } else if (arg == "--accept-changes") {
+      args.accept_changes = true;
+    } else if (arg == "--report") {
+      const char* path = value();
+      if (path == nullptr) return Usage("--report needs a file name");
+      args.report = path;
     } else if (arg == "--encoding") {
       const char* name = value();
       if (name == nullptr) return Usage("--encoding needs a name");

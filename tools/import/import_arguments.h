@@ -14,6 +14,8 @@ struct ImportArguments {
   bool skip_bad_rows = false;
   bool allow_empty = false;
   bool dry_run = false;
+  bool accept_changes = false;  // import even a list that looks like a mistake
+  std::string report;           // where to write the differences as CSV ("" for nowhere)
   SourceOptions source_options;
   std::string prices_date;  // ISO
 };

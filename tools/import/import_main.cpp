@@ -23,6 +23,7 @@
 #include "toolkit/runtime_error.h"
 #include "tools/import/import_arguments.h"
 #include "tools/import/import_progress.h"
+#include "tools/import/list_changes.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/product_writer.h"
 #include "tools/import/row_rules.h"
@@ -91,6 +92,42 @@ void PrintLeftOut(const price_list::PriceListSource& source) {
   for (const std::string& row : source.NotParts()) std::printf("not a part: %s\n", row.c_str());
 }
 
+// The change against the list being replaced, when there is one to compare
+// with (an import that empties the list on purpose is not compared).
+std::optional<price_list::ListChanges> ChangesAgainst(const price_list::ImportArguments& args) {
+  if (args.allow_empty) return std::nullopt;
+  std::optional<std::vector<price_list::ListedPart>> old = price_list::ReadCurrentList(args.target);
+  if (!old) return std::nullopt;
+  return price_list::ListChanges(std::move(*old));
+}
+
+// Prints the change, and says why the import refuses (the guard), or
+// writes the report. False when the import must not go on.
+bool ReportChanges(const price_list::ImportArguments& args,
+                   std::optional<price_list::ListChanges>& changes) {
+  if (!changes) return true;
+  changes->Compare();
+  std::printf("%s", changes->Summary().c_str());
+  if (!args.accept_changes) {
+    if (const auto wrong = changes->LooksWrong()) {
+      std::cerr << "corvanta-import: " << args.source << ": " << *wrong << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteReport(const price_list::ImportArguments& args,
+                 const std::optional<price_list::ListChanges>& changes) {
+  if (args.report.empty()) return;
+  if (changes) {
+    changes->WriteReport(args.report);
+  } else {
+    price_list::ListChanges(std::vector<price_list::ListedPart>{}).WriteReport(args.report);
+  }
+  std::printf("The differences are in %s.\n", args.report.c_str());
+}
+
 constexpr const char* kBadRowAdvice =
     "Correct it in the source, or add --skip-bad-rows to import the other rows and list the ones "
     "left out.";
@@ -104,7 +141,9 @@ int DryRun(const price_list::ImportArguments& args) {
     std::printf("Dry run: nothing is written.\nSource %s: %s\n", args.source.c_str(),
                 source->Description().c_str());
     std::vector<std::string> shown;
+    std::optional<price_list::ListChanges> changes = ChangesAgainst(args);
     const Tally tally = ReadRows(*source, false, [&](const price_list::SourceRow& row) {
+      if (changes) changes->Add(row);
       if (shown.size() >= kRowsShown) return;
       shown.push_back(row.where + ": PartNumber " + Shown(row.part_number) + ", D2IReference " +
                       Shown(row.d2i_reference) + ", ListPrice " +
@@ -131,8 +170,14 @@ int DryRun(const price_list::ImportArguments& args) {
       std::printf("The import would refuse a source with no rows (--allow-empty to allow it).\n");
       return kExitFailure;
     }
+    if (!ReportChanges(args, changes)) {
+      std::printf("The import would refuse this list; %s would stay as it is.\n",
+                  args.target.c_str());
+      return kExitFailure;
+    }
     std::printf("The import would replace %s, with prices as of %s.\n", args.target.c_str(),
                 args.prices_date.c_str());
+    WriteReport(args, changes);
     return 0;
   } catch (const price_list::SourceError& error) {
     std::cerr << "corvanta-import: " << args.source << ": " << error.what() << ".\n";
@@ -150,10 +195,12 @@ int Import(const price_list::ImportArguments& args) {
   const auto started = std::chrono::steady_clock::now();
   try {
     auto source = price_list::OpenSource(args.source, args.source_options);
+    std::optional<price_list::ListChanges> changes = ChangesAgainst(args);
     price_list::ProductWriter writer(args.target);
     price_list::ImportProgress progress(isatty(STDERR_FILENO) != 0);
     const Tally tally =
         ReadRows(*source, !args.skip_bad_rows, [&](const price_list::SourceRow& row) {
+          if (changes) changes->Add(row);
           writer.Add(row);
           progress.Update(writer.Rows(), source->Progress());
         });
@@ -178,6 +225,10 @@ int Import(const price_list::ImportArguments& args) {
       unchanged();
       return kExitFailure;
     }
+    if (!ReportChanges(args, changes)) {
+      unchanged();
+      return kExitFailure;
+    }
     writer.SetPricesDate(args.prices_date);
     writer.Commit();
     PrintLeftOut(*source);
@@ -186,6 +237,7 @@ int Import(const price_list::ImportArguments& args) {
     std::printf("Imported %lld rows (%s) into %s in %.1f s; prices as of %s.\n", writer.Rows(),
                 Counts(tally, true).c_str(), args.target.c_str(), seconds,
                 args.prices_date.c_str());
+    WriteReport(args, changes);
     return 0;
   } catch (const price_list::SourceError& error) {
     std::cerr << "corvanta-import: " << args.source << ": " << error.what() << ".\n";
