@@ -203,7 +203,7 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
   // Named variables, not a structured binding: the lambdas below capture them.
   const std::int64_t low = span->first;
   const std::int64_t high = span->second;
-  const std::int64_t middle = low + (high - low) / 2;
+  const RowidHalves halves = SplitRowids(low, high);
   // Every row is tested in SQLite's own loop, by a function given the
   // conditions' columns only: a row that fails is never decoded further.
   std::vector<std::size_t> tested;
@@ -243,13 +243,13 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
   std::thread other([&] {
     try {
       const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
-      read(own, middle + 1, high, second);
+      read(own, halves.second_low, halves.second_high, second);
     } catch (...) {
       failure = std::current_exception();
     }
   });
   try {
-    read(db, low, middle, found);
+    read(db, halves.first_low, halves.first_high, found);
   } catch (...) {
     other.join();
     throw;
@@ -290,6 +290,16 @@ bool IsRowidTable(const SqliteDatabase& db, const std::string& table,
       db.Prepare("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1");
   list.BindText(1, table);
   return list.Step() && list.ColumnInt(0) == 0;
+}
+
+RowidHalves SplitRowids(std::int64_t low, std::int64_t high) {
+  if (low > high) return {1, 0, 1, 0};
+  // The distance in unsigned arithmetic: high - low may not fit a signed
+  // 64-bit number (from -2^63 to 2^63 - 2), but always fits an unsigned one.
+  const std::uint64_t distance = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+  const std::int64_t middle = low + static_cast<std::int64_t>(distance / 2);
+  if (middle == high) return {low, high, 1, 0};
+  return {low, middle, middle + 1, high};
 }
 
 std::shared_ptr<const RecordSnapshot> SearchFile(const SqliteDatabase& db, const std::string& table,

@@ -37,6 +37,16 @@ bool IsRowidTable(const SqliteDatabase& db, const std::string& table,
 std::optional<std::pair<std::int64_t, std::int64_t>> RowidSpan(const SqliteDatabase& db,
                                                                const std::string& table);
 
+// A span of rowids cut in two for two readers, each a closed range that is
+// empty when its first is past its last. Any span in SQLite's range,
+// -2^63 .. 2^63-1, is cut without overflow; an empty span (low > high) gives
+// two empty halves.
+struct RowidHalves {
+  std::int64_t first_low, first_high;
+  std::int64_t second_low, second_high;
+};
+RowidHalves SplitRowids(std::int64_t low, std::int64_t high);
+
 // The rows of `table` (a rowid table with a PartNumber column, as read
 // through `db`) that meet `conditions`, in ORDER BY PartNumber order; nullptr
 // when the table is not one this can read (no rowids, no PartNumber column).

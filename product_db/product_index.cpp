@@ -201,7 +201,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   // Named variables, not a structured binding: the lambdas below capture them.
   const std::int64_t low = span.first;
   const std::int64_t high = span.second;
-  const std::int64_t middle = low + (high - low) / 2;
+  const RowidHalves halves = SplitRowids(low, high);
   const std::string half = from + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid";
   const auto read_and_sort = [&](const SqliteDatabase& on, std::int64_t first, std::int64_t last,
                                  SortedPart& into) {
@@ -217,14 +217,14 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   std::thread other([&] {
     try {
       const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
-      two_done = read_and_sort(own, middle + 1, high, two);
+      two_done = read_and_sort(own, halves.second_low, halves.second_high, two);
     } catch (...) {
       failure = std::current_exception();
     }
   });
   bool one_done = false;
   try {
-    one_done = read_and_sort(db, low, middle, one);
+    one_done = read_and_sort(db, halves.first_low, halves.first_high, one);
   } catch (...) {
     other.join();
     throw;

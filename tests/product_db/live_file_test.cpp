@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "product_db/create_db.h"
+#include "product_db/direct_search.h"
 #include "product_db/engine.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
@@ -351,6 +354,53 @@ TEST(LiveFile, FilesThatWouldNeverEndAreRefusedAndFailuresSayWhatHappened) {
   const Failure io = failure_of("/proc/self/mem");
   EXPECT_EQ(io.number, 3043);
   EXPECT_EQ(io.description, "Disk or network error.");
+}
+
+}  // namespace
+
+namespace {
+
+// Rowids anywhere in SQLite's range: the table is read in two halves by
+// rowid, and the halves' bounds must neither overflow nor overlap.
+TEST(RowidRange, TheHalvesCoverEveryRowidOnce) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::int64_t low, high;
+    product_db::RowidHalves halves;
+  } cases[] = {
+      {1, 10, {1, 5, 6, 10}},
+      {7, 7, {7, 7, 1, 0}},   // one row: the second half is empty
+      {0, -1, {1, 0, 1, 0}},  // an empty table
+      {kMin, kMax - 1, {kMin, -1, 0, kMax - 1}},
+      {kMin, kMax, {kMin, -1, 0, kMax}},
+      {kMax, kMax, {kMax, kMax, 1, 0}},
+      {kMin, kMin, {kMin, kMin, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    const product_db::RowidHalves h = product_db::SplitRowids(c.low, c.high);
+    EXPECT_EQ(std::tie(h.first_low, h.first_high, h.second_low, h.second_high),
+              std::tie(c.halves.first_low, c.halves.first_high, c.halves.second_low,
+                       c.halves.second_high))
+        << c.low << " .. " << c.high;
+  }
+}
+
+TEST(RowidRange, AListWithTheExtremeRowidsShowsEachRowOnce) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("Products.mdb");
+  test_support::WriteProductsFile(path, {});
+  ASSERT_EQ(test_support::RunSql(path,
+                                 "INSERT INTO Product (rowid, PartNumber, ListPrice) VALUES "
+                                 "(-9223372036854775808, 'A-1', '1.00'), (0, 'B-1', '2.00'), "
+                                 "(9223372036854775806, 'C-1', '3.00')"),
+            "");
+  auto db = DBEngine().OpenDatabase(path, 4);
+  const std::vector<PricedPart> all = {{"A-1", "1.00"}, {"B-1", "2.00"}, {"C-1", "3.00"}};
+  EXPECT_EQ(Rows(*db), all) << "read from the file";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Rows(*db), all) << "read from memory";
+  db->Close();
 }
 
 }  // namespace
