@@ -26,9 +26,12 @@ using test_support::WriteBytes;
 
 using test_support::ToolRun;
 
-// `shell` runs first, in the same shell: "umask 077; ".
+// `shell` runs first, in the same shell: "umask 077; ". These lists replace
+// unrelated ones on purpose: the guard against a list that looks wrong has
+// tests of its own (list_changes_test.cpp).
 ToolRun Import(const std::string& arguments, const std::string& shell = "") {
-  return test_support::RunCommand(shell + std::string(CORVANTA_IMPORT_EXE) + " " + arguments);
+  return test_support::RunCommand(shell + std::string(CORVANTA_IMPORT_EXE) + " " + arguments +
+                                  " --accept-changes");
 }
 
 std::string Rows(const std::string& path) { return test_support::ProductRows(path); }

@@ -59,8 +59,9 @@ class SupplierFiles : public testing::Test {
     before = test_support::ReadBytes(target);
   }
   ToolRun Import(const std::string& file, const std::string& options = "") {
+    // (An unrelated list is replaced on purpose: the guard is tested apart.)
     return RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + Quoted(kData + file) + options +
-                      " --into " + target);
+                      " --accept-changes" + " --into " + target);
   }
   bool TargetUntouched() { return test_support::ReadBytes(target) == before; }
 
