@@ -91,3 +91,19 @@ TEST(CellText, BuiltInFormatsAreThoseOfTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Formats whose numbers are shown as General are named for the dry run; a
+// date's slashes are no fraction.
+TEST(CellText, FormatsNotFollowedAreNamed) {
+  for (const char* code : {"0.00E+00", "##0.0E+0", "# ?/?", "?/8"}) {
+    EXPECT_EQ(price_list::ParseFormatCode(code).unfollowed, code) << code;
+  }
+  for (const char* code : {"General", "0.00", "d/m/yy", "0%", "@", "00000"}) {
+    EXPECT_EQ(price_list::ParseFormatCode(code).unfollowed, "") << code;
+  }
+  EXPECT_EQ(price_list::BuiltinFormat(11).unfollowed, "0.00E+00");
+}
+
+}  // namespace

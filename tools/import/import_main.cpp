@@ -90,6 +90,7 @@ void PrintLeftOut(const price_list::PriceListSource& source) {
     std::printf("Columns not imported (none of ours): %s\n", names.c_str());
   }
   for (const std::string& row : source.NotParts()) std::printf("not a part: %s\n", row.c_str());
+  for (const std::string& note : source.Notes()) std::printf("%s\n", note.c_str());
 }
 
 // The change against the list being replaced, when there is one to compare

@@ -39,6 +39,9 @@ class PriceListSource {
   // Rows left out as no part: a heading or a note, by where and what
   // ("row 5 'FASTENERS'"), in the source's order.
   virtual std::vector<std::string> NotParts() const { return {}; }
+  // What else the reading found to tell, once it is done (formats of a
+  // sheet that are not followed).
+  virtual std::vector<std::string> Notes() const { return {}; }
   // What the source was found to be, for a dry run: its format and, for a
   // text, the encoding, the delimiter and which column feeds which of ours.
   virtual std::string Description() const = 0;

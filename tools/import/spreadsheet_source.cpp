@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <set>
 
 #include "tools/import/price_list_source.h"
 #include "tools/import/reader_process.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr std::size_t kMaxCellBytes = 1024 * 1024;
 constexpr ReaderLimits kSpreadsheetReaderLimits{1024ULL * 1024 * 1024, 300, kMaxCellBytes};
 constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20U;
+constexpr std::size_t kFormatsNamed = 10;
 
 enum class Container { kZip, kFlatXml, kXls };
 
@@ -66,8 +68,13 @@ void ReadSheet(const std::string& path, Container container, const SourceOptions
   const std::string bytes = ReadFile(path);
   const char* kind = KindOf(container, bytes);
   ReaderRecord record;
+  std::string chosen;  // the note: the kind of file, and the sheet's name
   SheetChoice choice(
-      options, [&](const std::string& name) { out.Note(std::string(kind) + "\n" + name); },
+      options,
+      [&](const std::string& name) {
+        chosen = std::string(kind) + "\n" + name;
+        out.Note(chosen);
+      },
       [&](std::uint32_t row, std::vector<SheetCell>& cells) {
         record.number = row;
         record.cells.assign(cells.size(), ReaderCell{});
@@ -87,6 +94,10 @@ void ReadSheet(const std::string& path, Container container, const SourceOptions
       });
   SheetVisitor visit = choice.Visitor();
   visit.size = [&out](std::uint32_t rows) { out.Total(rows); };
+  std::set<std::string> unfollowed;
+  visit.unfollowed = [&unfollowed](const std::string& format) {
+    if (unfollowed.size() < kFormatsNamed) unfollowed.insert(format);
+  };
   switch (container) {
     case Container::kXls:
       ReadXlsSheets(bytes, visit);
@@ -103,6 +114,14 @@ void ReadSheet(const std::string& path, Container container, const SourceOptions
       break;
   }
   choice.Finish();
+  if (!unfollowed.empty()) {
+    // A third line: the formats shown as General, for the dry run.
+    std::string formats;
+    for (const std::string& format : unfollowed) {
+      formats += (formats.empty() ? "'" : ", '") + format + "'";
+    }
+    out.Note(chosen + "\n" + formats);
+  }
 }
 
 class SheetRows : public TableRows {
@@ -129,22 +148,29 @@ class SheetRows : public TableRows {
     return total == 0 ? -1.0 : std::min(1.0, static_cast<double>(last_) / total);
   }
 
-  std::string Description() const override {
-    const std::string& note = reader_.Note();
-    return note.substr(0, note.find('\n')) + ", sheet '" + SheetName() + "'";
-  }
+  std::string Description() const override { return NoteLine(0) + ", sheet '" + SheetName() + "'"; }
   std::string Where(std::uint32_t row) const override { return "row " + std::to_string(row); }
   std::string Cell(std::uint32_t row, std::size_t column) const override {
     return "cell " + CellName(static_cast<std::uint32_t>(column), row);
   }
   std::string Part() const override { return "sheet '" + SheetName() + "', "; }
+  std::vector<std::string> Notes() const override {
+    const std::string formats = NoteLine(2);
+    if (formats.empty()) return {};
+    return {"Numbers shown as General, whose format this program does not follow: " + formats};
+  }
 
  private:
-  std::string SheetName() const {
-    const std::string& note = reader_.Note();
-    const std::size_t end = note.find('\n');
-    return end == std::string::npos ? note : note.substr(end + 1);
+  std::string NoteLine(int line) const {
+    std::string_view note = reader_.Note();
+    for (int i = 0; i < line; ++i) {
+      const std::size_t end = note.find('\n');
+      if (end == std::string_view::npos) return {};
+      note.remove_prefix(end + 1);
+    }
+    return std::string(note.substr(0, note.find('\n')));
   }
+  std::string SheetName() const { return NoteLine(1); }
 
   std::string path_;
   SourceFileState before_;  // taken before the reader starts

@@ -77,6 +77,7 @@ class TableSource : public PriceListSource {
   double Progress() const override { return rows_->Progress(); }
   std::vector<std::string> IgnoredColumns() const override { return columns_->Ignored(); }
   std::vector<std::string> NotParts() const override { return not_parts_; }
+  std::vector<std::string> Notes() const override { return rows_->Notes(); }
   std::string Description() const override {
     return rows_->Description() + ", the header at " + rows_->Where(header_row_) +
            columns_->Describe();

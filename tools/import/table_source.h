@@ -33,6 +33,8 @@ class TableRows {
   // Whether every row must have as many cells as the header (a text: a
   // field too many or too few is a quoting mistake).
   virtual bool FixedWidth() const { return false; }
+  // What else to tell of the reading once it is done.
+  virtual std::vector<std::string> Notes() const { return {}; }
 };
 
 // The price list in `rows`: the header is the row `options.header_row`, or

@@ -96,6 +96,7 @@ NumberFormat ParseFormatCode(std::string_view code) {
   bool point = false;
   bool percent = false;
   bool scientific = false;
+  bool slash = false;         // a fraction's, unless the format is a date's
   bool date_letters = false;  // y, d, and m when no h or s goes with it
   bool time_letters = false;  // h, s, AM/PM, [h]
   bool month_or_minute = false;
@@ -128,6 +129,8 @@ NumberFormat ParseFormatCode(std::string_view code) {
       }
     } else if (c == '.') {
       point = true;
+    } else if (c == '/') {
+      slash = true;
     } else if (c == '%') {
       percent = true;
     } else if (c == 'e' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
@@ -149,7 +152,9 @@ NumberFormat ParseFormatCode(std::string_view code) {
     format.kind = NumberFormat::Kind::kDateTime;
     format.date = date_letters;
     format.time = time_letters;
-  } else if (scientific || !placeholders) {
+  } else if (scientific || (slash && placeholders)) {
+    format.unfollowed = std::string(code);
+  } else if (!placeholders) {
     format.kind = NumberFormat::Kind::kGeneral;
   } else {
     format.kind = percent ? NumberFormat::Kind::kPercent : NumberFormat::Kind::kFixed;
@@ -199,6 +204,17 @@ NumberFormat BuiltinFormat(int id) {
       return ParseFormatCode("hh:mm:ss");
     case 22:
       return ParseFormatCode("yyyy-mm-dd hh:mm:ss");
+    case 11:
+      return ParseFormatCode("0.00E+00");
+    case 12:
+      return ParseFormatCode("# ?/?");
+    case 13:
+      return ParseFormatCode(
+          "# ?"
+          "?/?"
+          "?");  // (split: "??/" is a trigraph)
+    case 48:
+      return ParseFormatCode("##0.0E+0");
     default:
       // 27-36 and 50-58 are the East Asian locales' dates.
       if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return ParseFormatCode("yyyy-mm-dd");

@@ -10,7 +10,8 @@
 //   ... or the whole part's digits        00000           123 -> "00123"
 //   a percentage                          0.0%, 0%        0.125 -> "12.5%", "13%"
 //   a date or time format                 yyyy-mm-dd, ... ISO text "2026-05-04"
-//   anything else (General, 0.00E+00, @)  as General shows it (GeneralText):
+//   anything else (General, @, and the     as General shows it (GeneralText):
+//   formats not followed: 0.00E+00, # ?/?)
 //                                         "3.5", "12345", "0.3" (0.1 + 0.2)
 // Thousands separators, currency signs and colours of a format are not
 // copied: a price is kept as its digits.
@@ -26,6 +27,10 @@ struct NumberFormat {
   int min_integer_digits = 0;
   bool date = false;  // kDateTime: the format shows a date
   bool time = false;  // kDateTime: the format shows a time of day
+  // A format this program does not follow (scientific, a fraction): its
+  // numbers are shown as General, and this names the format for the dry
+  // run. Empty for a format that is followed.
+  std::string unfollowed;
 };
 
 // What an Excel-style format code shows (its first section: positive numbers).

@@ -80,6 +80,7 @@ class StylesHandler : public XmlHandler {
       }
     } else if (e.ns == "number" && (e.name == "scientific-number" || e.name == "fraction")) {
       data_ = NumberFormat{};
+      data_.unfollowed = std::string(e.name) + " (style " + data_name_ + ")";
     } else if (e.ns == "style" && e.name == "style") {
       const std::string* family = Attribute("family", "style");
       const std::string* name = Attribute("name", "style");
@@ -295,6 +296,7 @@ class TableHandler : public XmlHandler {
         format.kind = NumberFormat::Kind::kPercent;
         format.decimals = 13;
       }
+      if (!format.unfollowed.empty()) visit_.unfollowed(format.unfollowed);
       cell.text = NumberText(*number, format);
     } else if (value_type_ == "date") {
       cell.text = date_.value_or("");

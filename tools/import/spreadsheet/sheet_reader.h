@@ -38,6 +38,9 @@ struct SheetVisitor {
   // How many rows the sheet being read says it has, where it says so (for
   // progress).
   std::function<void(std::uint32_t rows)> size = [](std::uint32_t /*rows*/) {};
+  // A number of the sheet being read is shown as General because its format
+  // is one this program does not follow (NumberFormat::unfollowed).
+  std::function<void(const std::string& format)> unfollowed = [](const std::string& /*format*/) {};
 };
 
 // The largest sheet the formats allow; a file claiming more is damaged.

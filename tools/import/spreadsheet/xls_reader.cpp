@@ -213,9 +213,6 @@ class Workbook {
  private:
   void ReadGlobals();
   NumberFormat FormatOf(std::uint32_t xf) const;
-  std::string Number(double value, std::uint32_t xf) const {
-    return NumberText(value, FormatOf(xf), date1904_);
-  }
 
   std::string_view stream_;
   bool date1904_ = false;
@@ -289,6 +286,11 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
   std::uint32_t row = 0;  // the row being gathered, from 1; 0 before any
   std::vector<SheetCell> cells;
   bool wanted = true;
+  const auto Number = [&](double value, std::uint32_t xf) {
+    const NumberFormat format = FormatOf(xf);
+    if (!format.unfollowed.empty()) visit.unfollowed(format.unfollowed);
+    return NumberText(value, format, date1904_);
+  };
   const auto cell = [&](std::uint32_t r, std::uint32_t c) -> SheetCell& {
     if (r >= kMaxSheetRows || c >= kMaxSheetColumns) Damaged("sheet records");
     if (r + 1 != row) {

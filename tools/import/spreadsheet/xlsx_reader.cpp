@@ -345,7 +345,9 @@ class SheetHandler : public XmlHandler {
     } else if (!value_.empty()) {
       const auto number = ParseNumber<double>(value_);
       if (!number) Damaged("cell " + where + " holds '" + value_.substr(0, 40) + "' as a number");
-      cell.text = NumberText(*number, FormatOf(where), date1904_);
+      const NumberFormat& format = FormatOf(where);
+      if (!format.unfollowed.empty()) visit_.unfollowed(format.unfollowed);
+      cell.text = NumberText(*number, format, date1904_);
     }
     if (unsaved_formula) {
       cell.text.clear();
@@ -358,9 +360,10 @@ class SheetHandler : public XmlHandler {
     cells_.back() = std::move(cell);
   }
 
-  NumberFormat FormatOf(const std::string& where) const {
+  const NumberFormat& FormatOf(const std::string& where) const {
+    static const NumberFormat kGeneral;
     if (style_ < formats_.size()) return formats_[style_];
-    if (style_ == 0) return {};  // a workbook without styles: General
+    if (style_ == 0) return kGeneral;  // a workbook without styles
     Damaged("cell " + where + " has a style the workbook does not define");
   }
 
