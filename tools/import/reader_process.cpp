@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kSilenceLimitMs = 30'000;  // no byte from the reader for this long: it hangs
 constexpr int kWatchEveryMs = 100;
+constexpr std::size_t kReadBytes = 64 * 1024;
 
 // The child's resident memory, read from /proc; 0 when it cannot be read.
 std::uint64_t ResidentBytes(pid_t pid) {
@@ -204,13 +206,13 @@ void ReaderProcess::Fail(int status) {
   throw SourceError("cannot read this file: " + why);
 }
 
-// Reads from the child, watching it: silent for too long, it hangs; past
-// the memory limit, it is stopped (the address-space limit set in the child
-// is the first guard, this one holds in every build).
-void ReaderProcess::ReadExact(char* into, std::size_t size) {
-  std::size_t done = 0;
+// Reads what the child has written, up to a buffer's worth, watching it:
+// silent for too long, it hangs; past the memory limit, it is stopped (the
+// address-space limit set in the child is the first guard, this one holds in
+// every build). Frames are taken from the buffer, not a read each.
+void ReaderProcess::Fill() {
   int silent_ms = 0;
-  while (done < size) {
+  while (true) {
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, kWatchEveryMs);
     const auto now = std::chrono::steady_clock::now();
@@ -229,10 +231,24 @@ void ReaderProcess::ReadExact(char* into, std::size_t size) {
     }
     silent_ms = 0;
     if (ready < 0 && errno == EINTR) continue;
-    const ssize_t n = ::read(fd_, into + done, size - done);
+    in_.resize(kReadBytes);
+    const ssize_t n = ::read(fd_, in_.data(), in_.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail(Stop(false));  // the child died mid-way
-    done += static_cast<std::size_t>(n);
+    in_.resize(static_cast<std::size_t>(n));
+    in_at_ = 0;
+    return;
+  }
+}
+
+void ReaderProcess::ReadExact(char* into, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    if (in_at_ >= in_.size()) Fill();
+    const std::size_t here = std::min(size - done, in_.size() - in_at_);
+    std::memcpy(into + done, in_.data() + in_at_, here);
+    in_at_ += here;
+    done += here;
   }
 }
 

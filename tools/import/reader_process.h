@@ -71,6 +71,7 @@ class ReaderProcess {
  private:
   int Stop(bool kill = true);
   [[noreturn]] void Fail(int status);
+  void Fill();
   void ReadExact(char* into, std::size_t size);
   char ReadByte();
   std::uint32_t ReadU32();
@@ -85,6 +86,8 @@ class ReaderProcess {
   bool done_ = false;
   std::uint32_t total_ = 0;
   std::string note_;
+  std::string in_;  // read from the child and not yet taken
+  std::size_t in_at_ = 0;
 };
 
 }  // namespace price_list

@@ -78,6 +78,7 @@ void ReadSheet(const std::string& path, Container container, const SourceOptions
       [&](std::uint32_t row, std::vector<SheetCell>& cells) {
         record.number = row;
         record.cells.assign(cells.size(), ReaderCell{});
+        std::size_t used = 0;  // cells past the last with a value are not sent
         for (std::size_t c = 0; c < cells.size(); ++c) {
           ReaderCell& cell = record.cells[c];
           if (!cells[c].problem.empty()) {
@@ -88,8 +89,12 @@ void ReadSheet(const std::string& path, Container container, const SourceOptions
                                 " holds more than 1 MB of text: not a price list's value");
             }
             cell = {ReaderCell::State::kValue, std::move(cells[c].text)};
+          } else {
+            continue;
           }
+          used = c + 1;
         }
+        record.cells.resize(used);
         out.Record(record);
       });
   SheetVisitor visit = choice.Visitor();

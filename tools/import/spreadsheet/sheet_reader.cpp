@@ -157,6 +157,26 @@ std::size_t DocumentStart(std::string_view xml, std::string_view part) {
   return start;
 }
 
+void CheckEntities(std::string_view xml, std::string_view part) {
+  for (std::size_t at = xml.find('&'); at != std::string_view::npos; at = xml.find('&', at + 1)) {
+    const std::size_t end = xml.find(';', at);
+    if (end == std::string_view::npos || end - at > 12) {
+      ThrowMalformed(part, "an '&' starts no entity");
+    }
+    const std::string_view name = xml.substr(at + 1, end - at - 1);
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
+      continue;
+    }
+    const bool hex = name.starts_with("#x") || name.starts_with("#X");
+    const std::string_view digits = name.substr(name.starts_with('#') ? (hex ? 2 : 1) : 0);
+    const bool reference =
+        name.starts_with('#') && !digits.empty() &&
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") ==
+            std::string_view::npos;
+    if (!reference) ThrowMalformed(part, "it refers to an entity it does not define");
+  }
+}
+
 void ThrowMalformed(std::string_view part, const char* why) {
   throw SourceError("it is damaged: its part " + std::string(part) + " is not well-formed XML (" +
                     why + ")");

@@ -100,9 +100,15 @@ std::size_t DocumentStart(std::string_view xml, std::string_view part);
 inline constexpr std::string_view kParserGuard =
     "<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"<'\"";
 
+// Every '&' of a part must start one of XML's own entities or a character
+// reference: liborcus drops the '&' of one it does not know ("X&e;X" would
+// read as "Xe;X"), and spreadsheet parts define no others.
+void CheckEntities(std::string_view xml, std::string_view part);
+
 template <class Handler>
 void ParseXml(const std::string& xml, Handler& handler, std::string_view part) {
   const std::size_t start = DocumentStart(xml, part);
+  CheckEntities(std::string_view(xml).substr(start), part);
   std::string guarded;
   guarded.reserve(xml.size() - start + kParserGuard.size());
   guarded.append(xml, start, std::string::npos).append(kParserGuard);
