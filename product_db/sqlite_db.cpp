@@ -86,9 +86,35 @@ constexpr int kBusyTimeoutMs = 250;
 // No single value of a price list comes near this; a damaged or hostile file
 // claiming more is refused instead of filling memory.
 constexpr int kMaxValueBytes = 16 * 1024 * 1024;
+
+// SQLite's own unix VFS but for one thing: a file is opened by the path it
+// is given, the links in it not resolved. A writer names its file through a
+// folder it holds open ("/proc/self/fd/7/Products.mdb"): resolving that link
+// would name the folder by its path again, which another user of a shared
+// folder may have moved and replaced in the meantime.
+int PathAsGiven(sqlite3_vfs* vfs, const char* path, int out_size, char* out) {
+  if (path[0] != '/') return sqlite3_vfs_find("unix")->xFullPathname(vfs, path, out_size, out);
+  if (static_cast<int>(std::strlen(path)) >= out_size) return SQLITE_CANTOPEN;
+  sqlite3_snprintf(out_size, out, "%s", path);
+  return SQLITE_OK;
+}
+
+const char* PathAsGivenVfs() {
+  static sqlite3_vfs vfs;
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    vfs = *sqlite3_vfs_find("unix");
+    vfs.zName = "corvanta-path-as-given";
+    vfs.pNext = nullptr;
+    vfs.xFullPathname = PathAsGiven;
+    sqlite3_vfs_register(&vfs, 0);
+  });
+  return vfs.zName;
+}
 }  // namespace
 
-SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool immutable) {
+SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool immutable,
+                                    const char* vfs) {
   static std::once_flag heap_limit_set;
   std::call_once(heap_limit_set, [] { sqlite3_hard_heap_limit64(kSqliteHeapLimit); });
   // Each connection is used by one thread at a time (the window's, or the
@@ -97,7 +123,7 @@ SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool imm
   sqlite3* raw = nullptr;
   const std::string name = immutable ? ImmutableUri(path) : path;
   const int rc =
-      sqlite3_open_v2(name.c_str(), &raw, flags | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
+      sqlite3_open_v2(name.c_str(), &raw, flags | (immutable ? SQLITE_OPEN_URI : 0), vfs);
   SqliteDatabase db(raw, path);
   if (rc != SQLITE_OK) {
     if (raw == nullptr) throw EngineError(kErrOutOfMemory);
@@ -127,7 +153,7 @@ SqliteDatabase SqliteDatabase::OpenReadOnly(const std::string& path) {
 }
 
 SqliteDatabase SqliteDatabase::OpenForWriting(const std::string& path) {
-  return Open(path, SQLITE_OPEN_READWRITE);
+  return Open(path, SQLITE_OPEN_READWRITE, false, PathAsGivenVfs());
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept

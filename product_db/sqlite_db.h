@@ -30,7 +30,10 @@ class SqliteDatabase {
   // index), so reading changes nothing in the folder. It therefore does not
   // see later changes either: file_version.h tells when to open a new one.
   static SqliteDatabase OpenReadOnly(const std::string& path);
-  // Opens an existing (empty) file for writing: only creation does this.
+  // Opens an existing (empty) file for writing: only creation and the import
+  // do this. The file is opened by the path as given (the links in it are
+  // not resolved, so a path through a folder held open, /proc/self/fd/N/...,
+  // stays on that folder).
   static SqliteDatabase OpenForWriting(const std::string& path);
 
   SqliteDatabase() = default;
@@ -73,7 +76,8 @@ class SqliteDatabase {
 
  private:
   SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-  static SqliteDatabase Open(const std::string& path, int flags, bool immutable = false);
+  static SqliteDatabase Open(const std::string& path, int flags, bool immutable = false,
+                             const char* vfs = nullptr);
 
   sqlite3* db_ = nullptr;
   std::string path_;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 #include "tools/catalog/demo_catalog.h"
+#include "tools/import/product_writer.h"
 
 namespace {
 
@@ -373,15 +375,26 @@ TEST_F(ImportTool, ABadRowStopsTheImportNamingItsLineAndField) {
 }
 
 TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
-  // What a killed import leaves: its unfinished file, named after its process.
-  WriteBytes(dir.File(".Products.mdb.import-999999999-0"), "unfinished");
+  // What a killed import leaves: its work folder, named after this machine
+  // and its process. Another machine's (a shared folder) and a running
+  // import's are theirs, and other names are not the import's at all.
+  const std::string ours = price_list::WorkFolderPrefix("Products.mdb");
+  const std::string dead = ours + "999999999-a1b2c3";
+  const std::string alive = ours + std::to_string(getppid()) + "-d4e5f6";
+  const std::string elsewhere = ".Products.mdb.import-othermachine-999999999-a1b2c3";
+  for (const std::string& folder : {dead, alive, elsewhere}) {
+    ASSERT_EQ(mkdir(dir.File(folder).c_str(), 0700), 0);
+    WriteBytes(dir.File(folder + "/Products.mdb"), "unfinished");
+  }
   WriteBytes(dir.File(".Products.mdb.import-notes"), "not ours");
   WriteBytes(dir.File("list.csv"), "PartNumber\nA\n");
   const ToolRun run = Import(dir.File("list.csv") + " --into " + target +
                              " --without ListPrice --without PartDescription");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(Listing(),
-            (std::vector<std::string>{".Products.mdb.import-notes", "Products.mdb", "list.csv"}));
+  std::vector<std::string> expected = {elsewhere, alive, ".Products.mdb.import-notes",
+                                       "Products.mdb", "list.csv"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(), expected);
 }
 
 TEST_F(ImportTool, AMalformedOrMissingSourceLeavesTheTargetAsItWas) {

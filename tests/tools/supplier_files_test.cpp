@@ -4,7 +4,6 @@
 // file (its "as shown" CSV export beside it), read by shown_rows.py.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -145,15 +144,17 @@ TEST_F(SupplierFiles, ARefusalsAdviceFollowedWordForWordImportsExactly) {
   }
   // Each --column offered for the quantity breaks imports those prices.
   const ToolRun refused = Import("preisliste.lo.xlsx");
-  const std::regex option("--column ListPrice=\"([^\"]*)\"");
   int followed = 0;
-  for (auto it = std::sregex_iterator(refused.output.begin(), refused.output.end(), option);
-       it != std::sregex_iterator(); ++it, ++followed) {
-    const ToolRun run = Import("preisliste.lo.xlsx", " " + it->str());
-    ASSERT_EQ(run.status, 0) << it->str() << "\n" << run.output;
+  const std::string offered = "--column ListPrice=\"";
+  for (std::size_t at = refused.output.find(offered); at != std::string::npos;
+       at = refused.output.find(offered, at + 1), ++followed) {
+    const std::size_t end = refused.output.find('"', at + offered.size());
+    const std::string option = refused.output.substr(at, end + 1 - at);
+    const ToolRun run = Import("preisliste.lo.xlsx", " " + option);
+    ASSERT_EQ(run.status, 0) << option << "\n" << run.output;
     EXPECT_EQ(test_support::ProductRows(target),
               FromShown("preisliste.lo.xlsx", 2, 1, 3 + followed, 2, ",").rows)
-        << it->str();
+        << option;
   }
   EXPECT_EQ(followed, 3);
   // The sheet offered imports the list; the header named outright too.

@@ -1,14 +1,17 @@
 #include "tools/import/product_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "product_db/create_db.h"
 #include "product_db/engine_errors.h"
@@ -35,76 +38,190 @@ std::string InsertSql(bool with_price) {
          values + ")";
 }
 
-void SyncPath(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 namespace {
 
-// Files an import left behind when it was killed outright: ".NAME.import-PID-N"
-// whose process is gone. Only their names' own pattern is ever removed.
-void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
-  const std::string prefix = "." + name + ".import-";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string file = entry.path().filename().string();
+using product_db::kErrDiskIo;
+using product_db::kErrNoPermission;
+
+[[noreturn]] void Fail(const product_db::EngineErrorKind& error, const std::string& message) {
+  throw toolkit::RuntimeError(error.number, message);
+}
+
+// This machine's name as it goes in a file name: letters, digits and dots.
+std::string HostName() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "host";
+  std::string name;
+  for (const char* c = host; *c != '\0'; ++c) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '.';
+    name.push_back(plain ? *c : '_');
+  }
+  return name;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes our folder `name` (and the one file it may hold) from `folder_fd`,
+// if what stands there is still the folder `what`.
+void RemoveWorkFolder(int folder_fd, const std::string& name, const struct stat& what) {
+  const int fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat now {};
+  if (::fstat(fd, &now) == 0 && SameFile(now, what)) {
+    if (DIR* dir = ::fdopendir(::dup(fd))) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string file = entry->d_name;
+        if (file != "." && file != "..") ::unlinkat(fd, file.c_str(), 0);
+      }
+      ::closedir(dir);
+    }
+    ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR);
+  }
+  ::close(fd);
+}
+
+// What an import killed outright left: its work folder, named after this
+// machine and its process, which is gone. Another machine's (a shared
+// folder), another user's, or a live process's is never touched.
+void RemoveLeftovers(int folder_fd, const std::string& name) {
+  const std::string prefix = WorkFolderPrefix(name);
+  const int fd = ::dup(folder_fd);
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string file = entry->d_name;
     if (!file.starts_with(prefix)) continue;
-    const std::string rest = file.substr(prefix.size());
+    const std::string rest = file.substr(prefix.size());  // PID-XXXXXX
     const std::size_t dash = rest.find('-');
-    if (dash == std::string::npos || dash == 0) continue;
     char* end = nullptr;
     const long pid = std::strtol(rest.c_str(), &end, 10);
-    if (end != rest.c_str() + dash || pid <= 0) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      std::filesystem::remove(entry.path(), ec);
+    if (dash == std::string::npos || end != rest.c_str() + dash || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    leftovers.push_back(file);
   }
+  ::closedir(dir);
+  for (const std::string& file : leftovers) {
+    struct stat what {};
+    if (::fstatat(folder_fd, file.c_str(), &what, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(what.st_mode) && what.st_uid == ::geteuid()) {
+      RemoveWorkFolder(folder_fd, file, what);
+    }
+  }
+}
+
+// The file an import replaces: the target, or the file a link there points
+// to (the link stays a link). Raises for what is not a regular file.
+std::filesystem::path Resolved(const std::string& target) {
+  std::error_code ec;
+  const std::filesystem::path path(target);
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return path;
+  std::filesystem::path file = path;
+  if (status.type() == std::filesystem::file_type::symlink) {
+    file = std::filesystem::canonical(path, ec);
+    if (ec) {
+      Fail(product_db::kErrInvalidPath,
+           "'" + target +
+               "' is a link to nothing that can be replaced; give --into the price "
+               "list's own path");
+    }
+  }
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    Fail(product_db::kErrInvalidPath,
+         "'" + target +
+             "' is not a regular file (a device, a pipe, a folder...): give --into "
+             "the path of a price list");
+  }
+  return file;
 }
 
 }  // namespace
 
-ProductWriter::ProductWriter(std::string target) : target_(std::move(target)) {
-  const std::filesystem::path path(target_);
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  RemoveLeftovers(folder, path.filename().string());
-  // A name of our own beside the target: the final rename stays on one file system.
-  for (int attempt = 0;; ++attempt) {
-    temporary_ = (folder / ("." + path.filename().string() + ".import-" +
-                            std::to_string(::getpid()) + "-" + std::to_string(attempt)))
-                     .string();
-    try {
-      product_db::CreateEmptyProductsFile(temporary_);
-      break;
-    } catch (const toolkit::RuntimeError& error) {
-      // That name is taken: try the next.
-      if (error.Number() != product_db::kErrDatabaseExists.number || attempt > 100) throw;
-    }
+std::string WorkFolderPrefix(const std::string& name) {
+  return "." + name + ".import-" + HostName() + "-";
+}
+
+ProductWriter::ProductWriter(const std::string& target) : target_(target) {
+  const std::filesystem::path file = Resolved(target);
+  name_ = file.filename().string();
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) {
+    Fail(product_db::kErrInvalidPath, "Cannot open the folder '" + folder.string() + "'.");
+  }
+  RemoveLeftovers(folder_fd_, name_);
+  // Our own folder, mode 0700, with a name nobody can guess, beside the
+  // target (the final rename stays on one file system), held open.
+  std::string made =
+      (folder / (WorkFolderPrefix(name_) + std::to_string(::getpid()) + "-XXXXXX")).string();
+  if (::mkdtemp(made.data()) == nullptr) {
+    const int error = errno;
+    ::close(folder_fd_);
+    Fail(error == EACCES || error == EPERM || error == EROFS ? product_db::kErrNoWritePermission
+                                                             : kErrDiskIo,
+         "Cannot write in the folder '" + folder.string() + "'.");
+  }
+  work_name_ = std::filesystem::path(made).filename().string();
+  work_fd_ =
+      ::openat(folder_fd_, work_name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (work_fd_ < 0 || ::fstat(work_fd_, &work_) != 0 || work_.st_uid != ::geteuid() ||
+      (work_.st_mode & 0077) != 0) {
+    // Something else stands at the name we just made: another user's doing.
+    if (work_fd_ >= 0) ::close(work_fd_);
+    ::close(folder_fd_);
+    Fail(kErrNoPermission, "The folder of '" + target_ +
+                               "' was changed by someone else during "
+                               "the import; nothing was written. Import into a folder only its "
+                               "owner can write.");
   }
   try {
-    db_ = product_db::SqliteDatabase::OpenForWriting(temporary_);
+    const int fd =
+        ::openat(work_fd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) Fail(kErrDiskIo, "Cannot write the new price list beside '" + target_ + "'.");
+    ::close(fd);
+    // SQLite writes the file by its name in our folder as held open.
+    db_ = product_db::SqliteDatabase::OpenForWriting("/proc/self/fd/" + std::to_string(work_fd_) +
+                                                     "/" + name_);
     // The file is thrown away on any failure, so no rollback journal is needed.
     db_->Execute(
         "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072; "
-        "BEGIN;");
+        "BEGIN;" +
+        product_db::ProductSchemaSql());
     insert_ = db_->Prepare(InsertSql(true));
     // A row without a price leaves ListPrice out, so the column's default applies.
     insert_default_price_ = db_->Prepare(InsertSql(false));
   } catch (...) {
-    std::remove(temporary_.c_str());
+    Discard();
     throw;
   }
 }
 
-ProductWriter::~ProductWriter() {
-  if (committed_) return;
+void ProductWriter::Discard() {
   insert_.reset();
   insert_default_price_.reset();
   db_.reset();
-  std::remove(temporary_.c_str());
+  if (work_fd_ >= 0) {
+    RemoveWorkFolder(folder_fd_, work_name_, work_);
+    ::close(work_fd_);
+    work_fd_ = -1;
+  }
+  if (folder_fd_ >= 0) {
+    ::close(folder_fd_);
+    folder_fd_ = -1;
+  }
+}
+
+ProductWriter::~ProductWriter() {
+  if (!committed_) Discard();
 }
 
 void ProductWriter::Add(const SourceRow& row) {
@@ -132,41 +249,68 @@ void ProductWriter::SetPricesDate(const std::string& iso_date) {
   insert.Step();
 }
 
-void ProductWriter::KeepPermissions() const {
-  // A list imported again keeps the old file's mode, and its owner and group
-  // when root imports; a new one is readable by every user whatever the
-  // umask: every counter's user must be able to open it.
-  struct stat old {};
-  mode_t mode = 0644;
-  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    mode = old.st_mode & 07777;
-    if (::geteuid() == 0 && ::chown(temporary_.c_str(), old.st_uid, old.st_gid) != 0) {
-      throw toolkit::RuntimeError(product_db::kErrNoPermission.number,
-                                  "Cannot give the new price list the owner of '" + target_ + "'.");
-    }
-  }
-  if (::chmod(temporary_.c_str(), mode) != 0) {
-    throw toolkit::RuntimeError(
-        product_db::kErrNoPermission.number,
-        "Cannot give the new price list the permissions of '" + target_ + "'.");
-  }
-}
-
 void ProductWriter::Commit() {
   insert_.reset();
   insert_default_price_.reset();
   db_->Execute("COMMIT;");
   db_->Close();
   db_.reset();
-  KeepPermissions();
-  SyncPath(temporary_, O_RDONLY);
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw toolkit::RuntimeError(product_db::kErrDiskIo.number,
-                                "Cannot put the new price list in place at '" + target_ + "'.");
+  const int fd = ::openat(work_fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat written {};
+  if (fd < 0 || ::fstat(fd, &written) != 0 || !S_ISREG(written.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    Fail(kErrDiskIo, "Cannot finish the new price list for '" + target_ + "'.");
   }
+  // A list imported again keeps the old file's mode, and its owner and group
+  // when root imports; a new one is readable by every user whatever the
+  // umask: every counter's user must be able to open it. All through the
+  // descriptor: no path another user could point elsewhere.
+  struct stat old {};
+  mode_t mode = 0644;
+  bool failed = false;
+  std::string what;
+  if (::fstatat(folder_fd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+    if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      failed = true;
+      what = "Cannot give the new price list the owner of '" + target_ + "'.";
+    }
+  }
+  if (!failed && ::fchmod(fd, mode) != 0) {
+    failed = true;
+    what = "Cannot give the new price list the permissions of '" + target_ + "'.";
+  }
+  if (!failed && ::fsync(fd) != 0) {
+    failed = true;
+    what = "Cannot write the new price list for '" + target_ + "' to the disk.";
+  }
+  if (!failed && ::renameat(work_fd_, name_.c_str(), folder_fd_, name_.c_str()) != 0) {
+    failed = true;
+    what = "Cannot put the new price list in place at '" + target_ + "'.";
+  }
+  // The rename must have moved the file written, and nothing else.
+  struct stat placed {};
+  if (!failed && (::fstatat(folder_fd_, name_.c_str(), &placed, AT_SYMLINK_NOFOLLOW) != 0 ||
+                  !SameFile(placed, written))) {
+    failed = true;
+    what = "The new price list at '" + target_ +
+           "' was changed by someone else as it was put "
+           "in place. Import again, into a folder only its owner can write.";
+  }
+  ::close(fd);
+  if (failed)
+    Fail(what.find("owner") != std::string::npos || what.find("permissions") != std::string::npos
+             ? kErrNoPermission
+             : kErrDiskIo,
+         what);
   committed_ = true;
-  const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
-  SyncPath(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+  ::fsync(folder_fd_);
+  RemoveWorkFolder(folder_fd_, work_name_, work_);
+  ::close(work_fd_);
+  work_fd_ = -1;
+  ::close(folder_fd_);
+  folder_fd_ = -1;
 }
 
 }  // namespace price_list
