@@ -251,10 +251,20 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
     FileVersion version;
     try {
       version = SettledFileVersion(path_);
-      if (!version_ || *version_ != version) OpenVersion(version);
     } catch (...) {
       Forget();
       throw;
+    }
+    try {
+      if (!version_ || *version_ != version) OpenVersion(version);
+    } catch (...) {
+      Forget();
+      // A file replaced or rewritten while it was opened can look damaged
+      // or without its table: only an error met on a file that stayed as it
+      // was is the file's.
+      if (CurrentFileVersion(path_) == version) throw;
+      if (attempt == kReadAttempts) throw EngineError(kErrListChanging, path_);
+      continue;
     }
     try {
       std::unique_ptr<Recordset> rs = Read(statement);

@@ -25,10 +25,16 @@ constexpr off_t kSharedSize = 510;
 // How long a search waits for another program to finish writing the file.
 constexpr auto kWriterWait = std::chrono::milliseconds(250);
 constexpr auto kWriterPoll = std::chrono::milliseconds(10);
-// File times come from a clock that ticks every few milliseconds: a file
-// changed less than this long ago could change again without its change time
-// moving, so it is read only once it is this old.
-constexpr auto kSettleTime = std::chrono::milliseconds(20);
+// A file is read only once it has been still this long. Copy tools pause
+// between writes (rsync --inplace --bwlimit, dd from a slow share, cp of a
+// large file: measured from a few to several hundred milliseconds), and a
+// file read in such a pause would be half the old list and half the new. (File
+// times also come from a clock that ticks every few milliseconds: a file
+// changed just now could change again without its change time moving.)
+constexpr auto kSettleTime = std::chrono::seconds(1);
+// How long a search waits for a file that keeps changing to be still, before
+// it says the list is being changed.
+constexpr auto kChangingWait = std::chrono::seconds(3);
 
 class Fd {
  public:
@@ -69,6 +75,9 @@ struct Look {
   FileVersion version;
   bool writing = false;   // another program holds PENDING or EXCLUSIVE
   bool reserved = false;  // another program is preparing a change
+  // Shorter than its header says it is (or empty): a copy that truncated the
+  // file and has not written all of it yet, or a file cut short.
+  bool short_of_its_size = false;
 };
 
 enum class LookFailure { kNone, kMissing, kNotRegular, kNoPermission, kIo };
@@ -101,9 +110,20 @@ LookFailure LookAt(const std::string& path, Look& look) {
   v.size = s.st_size;
   v.modified = s.st_mtim;
   v.changed = s.st_ctim;
+  look.short_of_its_size = s.st_size == 0;
   if (got == sizeof header) {
     v.change_counter = BigEndian32(header + 24);
     v.version_valid_for = BigEndian32(header + 92);
+    // The page size (1 for 65536) and, when valid for this version, the
+    // number of pages.
+    const std::uint32_t page_size = (header[16] << 8U | header[17]) == 1
+                                        ? 65536U
+                                        : static_cast<std::uint32_t>(header[16] << 8U | header[17]);
+    const std::uint32_t pages = BigEndian32(header + 28);
+    if (v.version_valid_for == v.change_counter && pages > 0 &&
+        static_cast<std::uint64_t>(pages) * page_size > static_cast<std::uint64_t>(s.st_size)) {
+      look.short_of_its_size = true;
+    }
   }
   look.writing = OthersLock(fd.Get(), F_RDLCK, kPendingByte, 1) ||
                  OthersLock(fd.Get(), F_RDLCK, kSharedFirst, kSharedSize);
@@ -151,7 +171,8 @@ std::optional<FileVersion> CurrentFileVersion(const std::string& path) {
 }
 
 FileVersion SettledFileVersion(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + kWriterWait;
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + kWriterWait;
   while (true) {
     Look look;
     switch (LookAt(path, look)) {
@@ -173,11 +194,18 @@ FileVersion SettledFileVersion(const std::string& path) {
       continue;
     }
     const std::chrono::nanoseconds age = Age(look.version.changed);
-    if (age < kSettleTime && age > -kSettleTime) {
+    // A file still short of its size is still being written, however long
+    // the writer pauses, unless it has stayed so for a while (cut short).
+    const auto still = look.short_of_its_size && age < kChangingWait && age > -kChangingWait
+                           ? kChangingWait
+                           : kSettleTime;
+    if (age < still && age > -still) {
       // A file that never settles is one another program keeps changing.
-      if (std::chrono::steady_clock::now() >= deadline + kSettleTime)
+      const auto wait = std::min<std::chrono::nanoseconds>(still - age, kSettleTime);
+      if (std::chrono::steady_clock::now() + wait > started + kChangingWait + kSettleTime) {
         throw EngineError(kErrListChanging, path);
-      std::this_thread::sleep_for(kSettleTime - age);
+      }
+      std::this_thread::sleep_for(wait);
       continue;
     }
     return look.version;

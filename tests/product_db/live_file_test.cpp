@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -171,13 +172,13 @@ TEST(LiveFile, AFileCopiedOverInPlaceWithTheSameSizeTimesAndCountersIsSeen) {
 
 // Two lists of the same parts, the same size and the same header counters,
 // all priced 1.00 and all priced 2.00: a read that mixed them would show both.
-std::string PricedList(const std::string& path, const char* price) {
+std::string PricedList(const std::string& path, const char* price, int rows = 60000) {
   product_db::CreateEmptyProductsFile(path);
   const std::string sql =
-      std::string(
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-          "60000) INSERT INTO Product (PartNumber, ListPrice, PartDescription) "
-          "SELECT printf('P-%06d', i), '") +
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(rows) +
+      ") INSERT INTO Product (PartNumber, ListPrice, PartDescription) "
+      "SELECT printf('P-%06d', i), '" +
       price + "', 'Hex nut M' || (i % 40) FROM n";
   EXPECT_EQ(test_support::RunSql(path, sql), "");
   return ReadBytes(path);
@@ -215,6 +216,54 @@ TEST(LiveFile, AFileChangedWhileItIsReadIsNeverShownHalfOldHalfNew) {
       }
       const std::vector<PricedPart> after = Rows(*db);
       EXPECT_TRUE(one_price(after) && after.front().second == "2.00") << "delay " << delay_ms;
+      db->Close();
+    }
+  }
+}
+
+// Copy tools that pause between writes: rsync --inplace --bwlimit, dd from a
+// slow share (64 KiB blocks, pauses up to 800 ms), and cp, which truncates
+// the file first. Searches all the while: each answer is one list whole, or
+// "kept changing"; never a mix, never a missing table or a damaged file.
+TEST(LiveFile, AWriterThatPausesNeverGivesAMixOrAFalseError) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("Products.mdb");
+  constexpr int kRows = 8000;
+  const std::string ones = PricedList(dir.File("ones.mdb"), "1.00", kRows);
+  const std::string twos = PricedList(dir.File("twos.mdb"), "2.00", kRows);
+  for (const bool truncate_first : {false, true}) {
+    for (const int pause_ms : {0, 100, 300, 800}) {
+      WriteBytes(path, ones);
+      auto db = DBEngine().OpenDatabase(path, 4);
+      std::atomic<bool> done = false;
+      std::thread writer([&] {
+        if (truncate_first) {
+          ASSERT_EQ(truncate(path.c_str(), 0), 0);
+        }
+        OverwriteInPlace(path, twos, std::chrono::milliseconds(pause_ms));
+        done = true;
+      });
+      int answers = 0;
+      while (!done) {
+        std::vector<PricedPart> rows;
+        const Failure failure = FailureOf([&] { rows = Rows(*db); });
+        if (failure.number != 0) {
+          EXPECT_EQ(failure.number, 3045)
+              << pause_ms << " ms" << (truncate_first ? ", truncated first" : "") << ": "
+              << failure.description;
+          continue;
+        }
+        ++answers;
+        std::set<std::string> prices;
+        for (const auto& row : rows) prices.insert(row.second);
+        EXPECT_TRUE(rows.size() == kRows && prices.size() == 1)
+            << pause_ms << " ms pauses" << (truncate_first ? ", truncated first" : "") << ": "
+            << rows.size() << " rows, " << prices.size() << " prices";
+      }
+      writer.join();
+      const std::vector<PricedPart> after = Rows(*db);
+      EXPECT_EQ(after.size(), static_cast<std::size_t>(kRows));
+      EXPECT_EQ(after.front().second, "2.00");
       db->Close();
     }
   }

@@ -135,7 +135,9 @@ TEST(DamagedFiles, EachForeignOrBrokenFileEndsInTheRightRowsOrAReport) {
     WriteBytes(dir.File("Products.mdb"), c.bytes);
     const auto started = std::chrono::steady_clock::now();
     const Outcome outcome = RunWindow(dir.Path());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.what;
+    // (A file just written and shorter than its header says is waited for
+    // a few seconds, as a copy still under way, before it is called damaged.)
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.what;
     switch (c.expect) {
       case kRows:
         EXPECT_TRUE(outcome.started) << c.what << ": " << outcome.report;

@@ -213,8 +213,8 @@ TEST_F(ImportTool, APipeIsReadOnceAndEndlessInputStopsAtItsBound) {
 // reports success for part of the file.
 TEST_F(ImportTool, ACsvRewrittenWhileItIsReadIsRefusedNeverCutShort) {
   constexpr int kRows = 300'000;
-  std::string csv = "PartNumber,ListPrice\n";
-  for (int i = 0; i < kRows; ++i) csv += "P" + std::to_string(1'000'000 + i) + ",1.00\n";
+  std::string csv = "PartNumber,ListPrice,PartDescription\n";
+  for (int i = 0; i < kRows; ++i) csv += "P" + std::to_string(1'000'000 + i) + ",1.00,Nut\n";
   const std::string source = dir.File("list.csv");
   WriteBytes(source, csv);
   const pid_t writer = fork();
@@ -248,6 +248,37 @@ TEST_F(ImportTool, ACsvRewrittenWhileItIsReadIsRefusedNeverCutShort) {
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   EXPECT_GT(refused, 0) << "the rewrites should have been seen";
+}
+
+// A file still being written, in bursts with pauses between them (an export
+// or a copy from a slow share): refused, never imported in part.
+TEST_F(ImportTool, ACsvStillBeingWrittenInBurstsIsRefused) {
+  constexpr int kBursts = 5;
+  constexpr int kRowsPerBurst = 10'000;
+  for (const int pause_ms : {150, 500}) {
+    const std::string source = dir.File("growing.csv");
+    std::remove(source.c_str());
+    const pid_t writer = fork();
+    if (writer == 0) {
+      FILE* out = std::fopen(source.c_str(), "wb");
+      std::fputs("PartNumber,ListPrice,PartDescription\n", out);
+      for (int burst = 0; burst < kBursts; ++burst) {
+        for (int i = 0; i < kRowsPerBurst; ++i) {
+          std::fprintf(out, "P%d-%d,1.00,Nut\n", burst, i);
+        }
+        std::fflush(out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      }
+      std::fclose(out);
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms / 2));
+    const ToolRun run = Import(source + " --into " + target);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(run.status, 1) << pause_ms << " ms pauses\n" << run.output;
+    EXPECT_NE(run.output.find("it is still being written"), std::string::npos) << run.output;
+    EXPECT_TRUE(TargetUntouched()) << pause_ms << " ms pauses";
+  }
 }
 
 TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
@@ -398,7 +429,7 @@ TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
 }
 
 TEST_F(ImportTool, AMalformedOrMissingSourceLeavesTheTargetAsItWas) {
-  WriteBytes(dir.File("bad.csv"), "PartNumber,Colour\nA,red,too many\n");
+  WriteBytes(dir.File("bad.csv"), "PartNumber,ListPrice,PartDescription\nA,1.00,Nut,too many\n");
   for (const std::string& source : {dir.File("bad.csv"), dir.File("missing.csv")}) {
     const ToolRun run = Import(source + " --into " + target);
     EXPECT_EQ(run.status, 1) << run.output;

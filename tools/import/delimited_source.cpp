@@ -70,11 +70,7 @@ std::string ReadAll(const std::string& path) {
   const bool changed = regular && (::fstat(fd, &after) != 0 || !SameFile(before, after) ||
                                    bytes.size() != static_cast<std::size_t>(after.st_size));
   if (fd != STDIN_FILENO) ::close(fd);
-  if (changed) {
-    throw SourceError(
-        "the file changed while it was being read; import it again once the "
-        "program writing it has finished");
-  }
+  if (changed) SourceChanged();
   if (regular && path != "-") CheckUnchangedSince(path, {true, before});
   return bytes;
 }
