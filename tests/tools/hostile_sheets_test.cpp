@@ -100,4 +100,37 @@ TEST(HostileSheets, EachIsRefusedOrReadExactlyInSeconds) {
   }
 }
 
+// A value in the sheet's last column (XFD) on every row, and a cell
+// repeated across the whole width: the columns past the header's cost
+// nothing, so twenty thousand rows are read in moments, not hours.
+TEST(HostileSheets, ValuesFarPastTheHeaderCostNothing) {
+  test_support::TempDir dir;
+  std::string rows;
+  for (int r = 0; r < 20000; ++r) {
+    const std::string part = "P-" + std::to_string(r);
+    rows +=
+        "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + part +
+        "</text:p></table:table-cell><table:table-cell office:value-type=\"float\" "
+        "office:value=\"1.5\"/><table:table-cell office:value-type=\"string\"><text:p>Nut"
+        "</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"16380\"/>"
+        "<table:table-cell office:value-type=\"float\" office:value=\"1\"/></table:table-row>";
+  }
+  rows +=
+      "<table:table-row table:number-rows-repeated=\"1000\"><table:table-cell "
+      "office:value-type=\"string\" table:number-columns-repeated=\"16384\"><text:p>Z"
+      "</text:p></table:table-cell></table:table-row>";
+  const std::string file = dir.File("wide.fods");
+  test_support::WriteBytes(file, Fods(rows));
+  const auto started = std::chrono::steady_clock::now();
+  const ToolRun run = RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + file + " --into " +
+                                 dir.File("Products.mdb"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(test_support::QueryText(dir.File("Products.mdb"), "SELECT count(*) FROM Product"),
+            "21000");
+  EXPECT_EQ(test_support::QueryText(dir.File("Products.mdb"),
+                                    "SELECT ListPrice FROM Product WHERE PartNumber = 'P-7'"),
+            "1.5");
+}
+
 }  // namespace

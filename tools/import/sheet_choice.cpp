@@ -38,6 +38,7 @@ SheetVisitor SheetChoice::Visitor() {
   visit.names = [this](const std::vector<std::string>& names) { Names(names); };
   visit.sheet = [this](std::size_t index) { return Begin(index); };
   visit.row = [this](std::uint32_t row, std::vector<SheetCell>& cells) { return Take(row, cells); };
+  visit.width = &width_;
   return visit;
 }
 
@@ -61,6 +62,8 @@ void SheetChoice::Names(const std::vector<std::string>& names) {
 
 SheetAction SheetChoice::Begin(std::size_t index) {
   held_.clear();
+  header_seen_ = false;
+  width_ = kMaxSheetColumns;
   if (chosen_yet_) return SheetAction::kStop;
   current_ = index;
   if (fixed_ != kNone) {
@@ -83,9 +86,22 @@ bool SheetChoice::IsHeader(std::uint32_t row, const std::vector<SheetCell>& cell
   return NamesPartNumber(HeaderNames(AsRecord(row, cells)), options_.columns);
 }
 
+// Cells past the header's last named column feed nothing: the readers need
+// not keep them (a row with a value in column XFD is read as fast as any).
+void SheetChoice::SawHeader(const std::vector<SheetCell>& cells) {
+  header_seen_ = true;
+  std::uint32_t width = 0;
+  for (std::uint32_t c = 0; c < cells.size(); ++c) {
+    if (!cells[c].text.empty() || !cells[c].problem.empty()) width = c + 1;
+  }
+  width_ = width;
+}
+
 bool SheetChoice::Take(std::uint32_t row, std::vector<SheetCell>& cells) {
   if (chosen_yet_) {
-    if (HasValue(cells)) row_(row, cells);
+    if (!HasValue(cells)) return true;
+    if (!header_seen_ && IsHeader(row, cells)) SawHeader(cells);
+    row_(row, cells);
     return true;
   }
   if (!HasValue(cells)) return true;
@@ -98,6 +114,7 @@ bool SheetChoice::Take(std::uint32_t row, std::vector<SheetCell>& cells) {
     return !past;  // no header here: on to the next sheet
   }
   Choose();
+  SawHeader(cells);
   for (auto& [number, held] : held_) row_(number, held);
   held_.clear();
   row_(row, cells);

@@ -35,6 +35,7 @@ class SheetChoice {
   bool Take(std::uint32_t row, std::vector<SheetCell>& cells);
   bool IsHeader(std::uint32_t row, const std::vector<SheetCell>& cells) const;
   void Choose();
+  void SawHeader(const std::vector<SheetCell>& cells);
 
   SourceOptions options_;
   Chosen chosen_;
@@ -45,6 +46,8 @@ class SheetChoice {
   std::size_t fixed_ = kNone;    // the sheet named, or Product
   std::size_t current_ = kNone;  // the sheet being read
   bool chosen_yet_ = false;
+  bool header_seen_ = false;
+  std::uint32_t width_ = kMaxSheetColumns;  // the header's, once seen
   // The rows with a value of the sheet being looked at, until its header is found.
   std::vector<std::pair<std::uint32_t, std::vector<SheetCell>>> held_;
 };

@@ -320,8 +320,10 @@ class TableHandler : public XmlHandler {
     SheetCell cell = CellValue();
     if (!cell.text.empty() || !cell.problem.empty()) {
       if (column_ + cell_repeat_ > kMaxSheetColumns) Damaged("a row has too many cells");
-      cells_.resize(static_cast<std::size_t>(column_ + cell_repeat_));
-      for (std::uint64_t i = 0; i < cell_repeat_; ++i) cells_[column_ + i] = cell;
+      std::uint64_t end = column_ + cell_repeat_;
+      while (end > column_ && !visit_.Wanted(end - 1)) --end;  // past the wanted columns
+      if (end > cells_.size()) cells_.resize(static_cast<std::size_t>(end));
+      for (std::uint64_t i = column_; i < end; ++i) cells_[i] = cell;
     }
     column_ = std::min<std::uint64_t>(column_ + cell_repeat_, kMaxSheetColumns);
   }

@@ -41,6 +41,10 @@ struct SheetVisitor {
   // A number of the sheet being read is shown as General because its format
   // is one this program does not follow (NumberFormat::unfollowed).
   std::function<void(const std::string& format)> unfollowed = [](const std::string& /*format*/) {};
+  // How many columns of a row are wanted, from A, once the visitor knows
+  // (the header's width); nullptr for all. A cell past them costs nothing.
+  const std::uint32_t* width = nullptr;
+  bool Wanted(std::uint64_t column) const { return width == nullptr || column < *width; }
 };
 
 // The largest sheet the formats allow; a file claiming more is damaged.

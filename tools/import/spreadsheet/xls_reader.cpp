@@ -286,6 +286,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
   std::uint32_t row = 0;  // the row being gathered, from 1; 0 before any
   std::vector<SheetCell> cells;
   bool wanted = true;
+  SheetCell scratch;
   const auto Number = [&](double value, std::uint32_t xf) {
     const NumberFormat format = FormatOf(xf);
     if (!format.unfollowed.empty()) visit.unfollowed(format.unfollowed);
@@ -298,6 +299,10 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
       if (row != 0 && wanted) wanted = visit.row(row, cells);
       row = r + 1;
       cells.clear();
+    }
+    if (!visit.Wanted(c)) {
+      scratch = SheetCell{};  // a cell past the wanted columns
+      return scratch;
     }
     if (cells.size() <= c) cells.resize(c + 1);
     return cells[c];

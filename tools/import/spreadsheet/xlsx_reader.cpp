@@ -355,7 +355,7 @@ class SheetHandler : public XmlHandler {
           "its formula's value was never saved (open the file in a spreadsheet program, save it "
           "and import again)";
     }
-    if (cell.text.empty() && cell.problem.empty()) return;
+    if ((cell.text.empty() && cell.problem.empty()) || !visit_.Wanted(column_)) return;
     cells_.resize(static_cast<std::size_t>(column_) + 1);
     cells_.back() = std::move(cell);
   }
