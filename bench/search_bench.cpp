@@ -15,9 +15,11 @@
 #include <QTableView>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <numeric>
 
@@ -33,6 +35,7 @@
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_platform.h"
 #include "tools/catalog/demo_catalog.h"
+#include "tools/import/list_changes.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/product_writer.h"
 
@@ -565,6 +568,40 @@ int main(int argc, char* argv[]) {
     Line("launch to first answer, " + std::to_string(o.rows) + " rows", large,
          Check(large > 0 && small > 0 && large <= 1.5 * small, "<= 1.5 x one-row list"));
     Compared("launch to first answer", large, "launch to first answer, one-row list", small);
+  }
+
+  // The import compares the new list with the one it replaces: reading the
+  // old list, keeping the new rows and comparing, against the import itself.
+  {
+    std::printf("\nImport\n");
+    std::vector<price_list::SourceRow> rows;
+    {
+      auto source = price_list::OpenSource(csv);
+      price_list::SourceRow row;
+      while (source->Next(row)) rows.push_back(row);
+    }
+    const std::string scratch = (fs::path(o.data) / "import-scratch.mdb").string();
+    fs::remove(scratch);
+    const auto timed = [](const std::function<void()>& work) {
+      const auto started = std::chrono::steady_clock::now();
+      work();
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+          .count();
+    };
+    const double import_ms = timed([&] { Import(csv, scratch); });
+    const double compare_ms = timed([&] {
+      auto old = price_list::ReadCurrentList(db_path);
+      price_list::ListChanges changes(old ? std::move(*old)
+                                          : std::vector<price_list::ListedPart>{});
+      for (const price_list::SourceRow& row : rows) changes.Add(row);
+      changes.Compare();
+      (void)changes.Summary();
+    });
+    fs::remove(scratch);
+    Line("import of the catalog (CSV)", import_ms);
+    Line("comparing it with the list it replaces", compare_ms,
+         Check(compare_ms <= 0.2 * import_ms, "<= 0.2 x the import"));
+    Compared("comparing with the list replaced", compare_ms, "the import", import_ms);
   }
 
   std::printf("\nMemory\n");
