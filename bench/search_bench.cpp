@@ -35,7 +35,6 @@
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_platform.h"
 #include "tools/catalog/demo_catalog.h"
-#include "tools/import/list_changes.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/product_writer.h"
 
@@ -570,38 +569,35 @@ int main(int argc, char* argv[]) {
     Compared("launch to first answer", large, "launch to first answer, one-row list", small);
   }
 
-  // The import compares the new list with the one it replaces: reading the
-  // old list, keeping the new rows and comparing, against the import itself.
-  {
+  // The import compares the new list with the one it replaces: the real
+  // corvanta-import of the catalog over a copy of its own list, with the
+  // comparison and without it (--allow-empty compares nothing), in turns.
+  if (!o.program.empty()) {
     std::printf("\nImport\n");
-    std::vector<price_list::SourceRow> rows;
-    {
-      auto source = price_list::OpenSource(csv);
-      price_list::SourceRow row;
-      while (source->Next(row)) rows.push_back(row);
-    }
+    const std::string tool = (fs::path(o.program).parent_path() / "corvanta-import").string();
     const std::string scratch = (fs::path(o.data) / "import-scratch.mdb").string();
-    fs::remove(scratch);
-    const auto timed = [](const std::function<void()>& work) {
+    const auto import_ms = [&](const char* options) {
+      fs::copy_file(db_path, scratch, fs::copy_options::overwrite_existing);
       const auto started = std::chrono::steady_clock::now();
-      work();
+      bench::Shell("'" + tool + "' '" + csv + "' --into '" + scratch + "' " + options +
+                   " > /dev/null 2>&1");
       return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
           .count();
     };
-    const double import_ms = timed([&] { Import(csv, scratch); });
-    const double compare_ms = timed([&] {
-      auto old = price_list::ReadCurrentList(db_path);
-      price_list::ListChanges changes(old ? std::move(*old)
-                                          : std::vector<price_list::ListedPart>{});
-      for (const price_list::SourceRow& row : rows) changes.Add(row);
-      changes.Compare();
-      (void)changes.Summary();
-    });
+    std::vector<double> plain;
+    std::vector<double> compared;
+    for (int i = 0; i < 3; ++i) {
+      plain.push_back(import_ms("--allow-empty"));
+      compared.push_back(import_ms("--accept-changes"));
+    }
     fs::remove(scratch);
-    Line("import of the catalog (CSV)", import_ms);
-    Line("comparing it with the list it replaces", compare_ms,
-         Check(compare_ms <= 0.2 * import_ms, "<= 0.2 x the import"));
-    Compared("comparing with the list replaced", compare_ms, "the import", import_ms);
+    std::sort(plain.begin(), plain.end());
+    std::sort(compared.begin(), compared.end());
+    Line("import of the catalog (CSV), not compared", plain[1]);
+    Line("import of the catalog, compared with the list it replaces", compared[1],
+         Check(compared[1] <= 1.2 * plain[1], "<= 1.2 x not compared"));
+    Compared("import compared with the list replaced", compared[1], "import not compared",
+             plain[1]);
   }
 
   std::printf("\nMemory\n");

@@ -10,8 +10,8 @@ Python's csv module rather than the import's own code:
   - a price as its digits: currency signs, blanks and thousands separators
     dropped, the decimal separator a point; no price is the default 0.00.
 
-usage: shown_rows.py SHOWN.csv HEADER_ROW PART PRICE DESCRIPTION [DECIMAL]
-(columns from 1, 0 for none). Prints "PartNumber|D2I|Price|Description"
+usage: shown_rows.py SHOWN.csv HEADER_ROW PART PRICE DESCRIPTION [DECIMAL [D2I]]
+(columns from 1, 0 for none; D2I a column imported as it is shown). Prints "PartNumber|D2I|Price|Description"
 lines as the tests read a list, then "not a part: ROW 'TEXT'" lines.
 """
 import csv
@@ -26,6 +26,7 @@ def one_line(text):
 def main():
     path, header, part, price, description = sys.argv[1], *map(int, sys.argv[2:6])
     decimal = sys.argv[6] if len(sys.argv) > 6 else '.'
+    d2i = int(sys.argv[7]) if len(sys.argv) > 7 else 0
     with open(path, newline='', encoding='utf-8') as f:
         rows = list(csv.reader(f))
     parts, not_parts = [], []
@@ -39,7 +40,8 @@ def main():
             continue
         if money:
             money = ''.join(c for c in money if c.isdigit() or c in '-' + decimal).replace(decimal, '.')
-        parts.append('|'.join([p, '<none>', money or '0.00', d if d else '<none>']))
+        reference = get(d2i) if d2i else ''
+        parts.append('|'.join([p, reference or '<none>', money or '0.00', d if d else '<none>']))
     print('\n'.join(parts + not_parts))
 
 

@@ -27,12 +27,12 @@ struct Expected {
 };
 
 Expected FromShown(const std::string& file, int header, int part, int price, int description,
-                   const char* decimal = ".") {
+                   const char* decimal = ".", int d2i = 0) {
   const ToolRun run =
       RunCommand("/usr/bin/python3 " CORVANTA_TESTS_DIR "/tools/shown_rows.py " +
                  Quoted(kData + file + ".shown.csv") + " " + std::to_string(header) + " " +
                  std::to_string(part) + " " + std::to_string(price) + " " +
-                 std::to_string(description) + " " + Quoted(decimal));
+                 std::to_string(description) + " " + Quoted(decimal) + " " + std::to_string(d2i));
   EXPECT_EQ(run.status, 0) << run.output;
   Expected expected;
   std::string rows;
@@ -80,8 +80,14 @@ TEST_F(SupplierFiles, EachFileGoesInAsLibreOfficeShowsIt) {
     const char* options;
     int header, part, price, description;
     const char* decimal;
+    int d2i = 0;  // a column of the sheet imported as D2IReference, to check its cells too
   } cases[] = {
       {"acme.lo.xlsx", "", 4, 1, 3, 2, "."},
+      // Percentages (0%) and dates (YYYY-MM-DD) as shown, through a column of ours.
+      {"acme.lo.ods", " --column D2IReference=Discount", 4, 1, 3, 2, ".", 4},
+      {"acme.lo.xls", " --column D2IReference='Valid from'", 4, 1, 3, 2, ".", 5},
+      {"acme.gnumeric.xlsx", " --column D2IReference=Discount", 4, 1, 3, 2, ".", 4},
+      {"acme.gnumeric.xls", " --column D2IReference='Valid from'", 4, 1, 3, 2, ".", 5},
       {"acme.lo.ods", "", 4, 1, 3, 2, "."},
       {"acme.lo.fods", "", 4, 1, 3, 2, "."},
       {"acme.lo.xls", "", 4, 1, 3, 2, "."},
@@ -98,7 +104,7 @@ TEST_F(SupplierFiles, EachFileGoesInAsLibreOfficeShowsIt) {
   };
   for (const auto& c : cases) {
     const Expected expected =
-        FromShown(c.file, c.header, c.part, c.price, c.description, c.decimal);
+        FromShown(c.file, c.header, c.part, c.price, c.description, c.decimal, c.d2i);
     ASSERT_FALSE(expected.rows.empty()) << c.file;
     const ToolRun run = Import(c.file, c.options);
     ASSERT_EQ(run.status, 0) << c.file << "\n" << run.output;

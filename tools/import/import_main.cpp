@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -93,24 +94,38 @@ void PrintLeftOut(const price_list::PriceListSource& source) {
   for (const std::string& note : source.Notes()) std::printf("%s\n", note.c_str());
 }
 
-// The change against the list being replaced, when there is one to compare
-// with (an import that empties the list on purpose is not compared).
-std::optional<price_list::ListChanges> ChangesAgainst(const price_list::ImportArguments& args) {
-  if (args.allow_empty) return std::nullopt;
-  std::optional<std::vector<price_list::ListedPart>> old = price_list::ReadCurrentList(args.target);
-  if (!old) return std::nullopt;
-  return price_list::ListChanges(std::move(*old));
+// The change against the list being replaced. The old list is read in a
+// thread of its own while the new one is read; an import that empties the
+// list on purpose is not compared.
+struct ChangeWatch {
+  bool active = false;
+  std::future<std::optional<price_list::PartList>> old;
+  price_list::ListChanges changes;
+  bool compared = false;
+
+  void Add(const price_list::SourceRow& row) {
+    if (active) changes.Add(row);
+  }
+};
+
+void Watch(const price_list::ImportArguments& args, ChangeWatch& watch) {
+  watch.active = !args.allow_empty;
+  if (watch.active) {
+    watch.old = std::async(std::launch::async, price_list::ReadCurrentList, args.target);
+  }
 }
 
-// Prints the change, and says why the import refuses (the guard), or
-// writes the report. False when the import must not go on.
-bool ReportChanges(const price_list::ImportArguments& args,
-                   std::optional<price_list::ListChanges>& changes) {
-  if (!changes) return true;
-  changes->Compare();
-  std::printf("%s", changes->Summary().c_str());
+// Prints the change, or says why the import refuses (the guard). False when
+// the import must not go on.
+bool ReportChanges(const price_list::ImportArguments& args, ChangeWatch& watch) {
+  if (!watch.active) return true;
+  std::optional<price_list::PartList> old = watch.old.get();
+  if (!old) return true;  // a first import: nothing to compare with
+  watch.changes.Compare(std::move(*old));
+  watch.compared = true;
+  std::printf("%s", watch.changes.Summary().c_str());
   if (!args.accept_changes) {
-    if (const auto wrong = changes->LooksWrong()) {
+    if (const auto wrong = watch.changes.LooksWrong()) {
       std::cerr << "corvanta-import: " << args.source << ": " << *wrong << "\n";
       return false;
     }
@@ -118,13 +133,12 @@ bool ReportChanges(const price_list::ImportArguments& args,
   return true;
 }
 
-void WriteReport(const price_list::ImportArguments& args,
-                 const std::optional<price_list::ListChanges>& changes) {
+void WriteReport(const price_list::ImportArguments& args, const ChangeWatch& watch) {
   if (args.report.empty()) return;
-  if (changes) {
-    changes->WriteReport(args.report);
+  if (watch.compared) {
+    watch.changes.WriteReport(args.report);
   } else {
-    price_list::ListChanges(std::vector<price_list::ListedPart>{}).WriteReport(args.report);
+    price_list::ListChanges().WriteReport(args.report);
   }
   std::printf("The differences are in %s.\n", args.report.c_str());
 }
@@ -142,9 +156,10 @@ int DryRun(const price_list::ImportArguments& args) {
     std::printf("Dry run: nothing is written.\nSource %s: %s\n", args.source.c_str(),
                 source->Description().c_str());
     std::vector<std::string> shown;
-    std::optional<price_list::ListChanges> changes = ChangesAgainst(args);
+    ChangeWatch changes;
+    Watch(args, changes);
     const Tally tally = ReadRows(*source, false, [&](const price_list::SourceRow& row) {
-      if (changes) changes->Add(row);
+      changes.Add(row);
       if (shown.size() >= kRowsShown) return;
       shown.push_back(row.where + ": PartNumber " + Shown(row.part_number) + ", D2IReference " +
                       Shown(row.d2i_reference) + ", ListPrice " +
@@ -196,12 +211,13 @@ int Import(const price_list::ImportArguments& args) {
   const auto started = std::chrono::steady_clock::now();
   try {
     auto source = price_list::OpenSource(args.source, args.source_options);
-    std::optional<price_list::ListChanges> changes = ChangesAgainst(args);
+    ChangeWatch changes;
+    Watch(args, changes);
     price_list::ProductWriter writer(args.target);
     price_list::ImportProgress progress(isatty(STDERR_FILENO) != 0);
     const Tally tally =
         ReadRows(*source, !args.skip_bad_rows, [&](const price_list::SourceRow& row) {
-          if (changes) changes->Add(row);
+          changes.Add(row);
           writer.Add(row);
           progress.Update(writer.Rows(), source->Progress());
         });
