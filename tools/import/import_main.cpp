@@ -91,7 +91,6 @@ void PrintLeftOut(const price_list::PriceListSource& source) {
     std::printf("Columns not imported (none of ours): %s\n", names.c_str());
   }
   for (const std::string& row : source.NotParts()) std::printf("not a part: %s\n", row.c_str());
-  for (const std::string& note : source.Notes()) std::printf("%s\n", note.c_str());
 }
 
 // The change against the list being replaced. The old list is read in a
@@ -173,6 +172,7 @@ int DryRun(const price_list::ImportArguments& args) {
     std::printf("Rows as they would be stored (the first %zu):\n", shown.size());
     for (const std::string& s : shown) std::printf("  %s\n", s.c_str());
     PrintLeftOut(*source);
+    for (const std::string& note : source->Notes()) std::printf("%s\n", note.c_str());
     for (const std::string& s : tally.bad)
       std::printf("%s %s\n", args.skip_bad_rows ? "would skip" : "bad row:", s.c_str());
     std::printf("%lld rows would be imported, %s.\n", tally.rows,

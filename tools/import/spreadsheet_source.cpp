@@ -160,9 +160,15 @@ class SheetRows : public TableRows {
   }
   std::string Part() const override { return "sheet '" + SheetName() + "', "; }
   std::vector<std::string> Notes() const override {
+    std::vector<std::string> notes = {
+        "Numbers are taken as the sheet shows them, without currency signs or thousands "
+        "separators and with a decimal point (1.234,50 \u20ac is taken as 1234.50)."};
     const std::string formats = NoteLine(2);
-    if (formats.empty()) return {};
-    return {"Numbers shown as General, whose format this program does not follow: " + formats};
+    if (!formats.empty()) {
+      notes.push_back("Numbers shown as General, whose format this program does not follow: " +
+                      formats);
+    }
+    return notes;
   }
 
  private:
