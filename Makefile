@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test lint test-sanitizers fuzz bench package clean
+.PHONY: all deps configure build run test lint test-sanitizers test-tsan fuzz bench package clean
 
 all: build
 
@@ -21,7 +21,10 @@ build: configure
 
 # A newcomer's first search should find something: without a price list,
 # `make run` puts a 10,000-part demo catalog beside the program.
-run: build
+# Only what it runs is built first (the program, the import, the demo
+# catalog): a newcomer's first window comes as soon as those are linked.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target corvanta-search corvanta-import corvanta-demo-catalog
 	@if [ ! -e $(BUILD_DIR)/Products.mdb ]; then \
 	  echo "No price list yet: importing a 10,000-part demo catalog into $(BUILD_DIR)/Products.mdb"; \
 	  $(BUILD_DIR)/corvanta-demo-catalog 10000 > $(BUILD_DIR)/demo-catalog.csv && \
@@ -50,6 +53,14 @@ test-sanitizers: deps
 	cmake -S . -B $(SANITIZER_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_WERROR=ON -DCORVANTA_SANITIZE=ON
 	cmake --build $(SANITIZER_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZER_DIR) --output-on-failure -j $(JOBS)
+
+# The engine's tests again, built with ThreadSanitizer (its threads: the
+# background read, the read in two halves, the direct search).
+TSAN_DIR ?= build-tsan
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_WERROR=ON -DCORVANTA_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target product_db_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/product_db_tests
 
 # Fuzzing with libFuzzer (clang, address and undefined-behaviour sanitizers):
 # each target runs FUZZ_SECONDS, growing its saved corpus; a crash is saved

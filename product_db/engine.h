@@ -61,7 +61,6 @@ class Database {
   // pattern checked before anything is read.
   std::unique_ptr<Recordset> OpenRecordset(std::string_view sql, int type = kDbOpenSnapshot);
   void Close();
-  bool IsOpen() const { return !closed_; }
   // Waits until the table is in memory (the searches after it never read
   // the file but to check it): for tests and the benchmark.
   void WaitForIndex();

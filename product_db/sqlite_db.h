@@ -48,7 +48,6 @@ class SqliteDatabase {
   void Execute(const std::string& sql) const;
   // Closes the connection; raises when SQLite cannot.
   void Close();
-  bool IsOpen() const { return db_ != nullptr; }
   const std::string& Path() const { return path_; }
 
   // A function statements on this connection may call by `name` with

@@ -116,7 +116,6 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) { return !Survey(bytes).first_bad; }
 
 std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* found) {
   std::string ignored;

@@ -24,6 +24,4 @@ namespace price_list {
 std::string ToUtf8(std::string bytes, const std::string& encoding = "",
                    std::string* found = nullptr);
 
-bool IsValidUtf8(std::string_view bytes);
-
 }  // namespace price_list
