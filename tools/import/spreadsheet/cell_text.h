@@ -39,6 +39,15 @@ NumberFormat ParseFormatCode(std::string_view code);
 // writing their code out): 2 is 0.00, 14 a date, ...
 NumberFormat BuiltinFormat(int id);
 
+// What a spreadsheet shows for a boolean cell.
+inline const char* BooleanText(bool value) { return value ? "TRUE" : "FALSE"; }
+
+// Why a formula cell gives nothing (files written by scripts save formulas
+// without computing them).
+inline constexpr const char* kFormulaNeverSaved =
+    "its formula's value was never saved (open the file in a spreadsheet program, save it and "
+    "import again)";
+
 // `value` as `format` shows it. Fixed decimals are rounded as a spreadsheet
 // rounds them: from the number's 15 significant digits, halves away from zero
 // (2.675 -> "2.68", where printf gives 2.67).

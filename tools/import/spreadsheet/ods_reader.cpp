@@ -55,7 +55,7 @@ int SmallCount(const std::string* text, int most) {
 }
 
 // Cell styles and their data styles, wherever they are defined.
-class StylesHandler : public XmlHandler {
+class OdsStylesHandler : public XmlHandler {
  public:
   void start_element(const parser_element& e) {
     if (e.ns == "number" &&
@@ -184,7 +184,7 @@ class TableHandler : public XmlHandler {
   // Thrown through the parser when the visitor wants no more of the workbook.
   struct Stop {};
 
-  TableHandler(const StylesHandler& styles, const SheetVisitor& visit)
+  TableHandler(const OdsStylesHandler& styles, const SheetVisitor& visit)
       : styles_(styles), visit_(visit) {}
 
   void start_element(const parser_element& e) {
@@ -304,13 +304,11 @@ class TableHandler : public XmlHandler {
     } else if (value_type_ == "time") {
       cell.text = TimeText(time_.value_or(""));
     } else if (value_type_ == "boolean") {
-      cell.text = boolean_.value_or("") == "true" ? "TRUE" : "FALSE";
+      cell.text = BooleanText(boolean_.value_or("") == "true");
     } else if (value_type_ == "string") {
       cell.text = string_.value_or(text_);
     } else if (formula_) {
-      cell.problem =
-          "its formula's value was never saved (open the file in a spreadsheet program, save it "
-          "and import again)";
+      cell.problem = kFormulaNeverSaved;
     }
     return cell;
   }
@@ -340,7 +338,7 @@ class TableHandler : public XmlHandler {
     }
   }
 
-  const StylesHandler& styles_;
+  const OdsStylesHandler& styles_;
   const SheetVisitor& visit_;
   std::size_t sheets_ = 0;  // sheets begun so far
   bool reading_ = false;    // the rows of the sheet being parsed are wanted
@@ -362,7 +360,7 @@ class TableHandler : public XmlHandler {
   std::optional<std::string> value_, date_, time_, boolean_, string_, style_;
 };
 
-void ReadTables(const std::string& content, std::string_view part, const StylesHandler& styles,
+void ReadTables(const std::string& content, std::string_view part, const OdsStylesHandler& styles,
                 const SheetVisitor& visit) {
   TableNamesHandler names;
   ParseXml(content, names, part);
@@ -384,7 +382,7 @@ void ReadOdsSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
       zip.Read("mimetype").find("opendocument.spreadsheet") == std::string::npos) {
     throw SourceError("it is an OpenDocument file but not a spreadsheet");
   }
-  StylesHandler styles;
+  OdsStylesHandler styles;
   if (zip.Has("styles.xml")) ParseXml(zip.Read("styles.xml"), styles, "styles.xml");
   const std::string content = zip.Read("content.xml");
   ParseXml(content, styles, "content.xml");
@@ -392,7 +390,7 @@ void ReadOdsSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
 }
 
 void ReadFlatOdsSheets(const std::string& xml, const SheetVisitor& visit) {
-  StylesHandler styles;
+  OdsStylesHandler styles;
   ParseXml(xml, styles, "the document");
   ReadTables(xml, "the document", styles, visit);
 }

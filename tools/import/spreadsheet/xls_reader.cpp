@@ -362,7 +362,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         if (b[7] != 0) {
           c.problem = "it shows the error " + ErrorText(value);
         } else {
-          c.text = value != 0 ? "TRUE" : "FALSE";
+          c.text = BooleanText(value != 0);
         }
         break;
       }
@@ -379,7 +379,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         } else if (b[6] == 0) {
           formula_text.emplace(r, column);
         } else if (b[6] == 1) {
-          c.text = b[8] != 0 ? "TRUE" : "FALSE";
+          c.text = BooleanText(b[8] != 0);
         } else if (b[6] == 2) {
           c.problem = "it shows the error " + ErrorText(static_cast<unsigned char>(b[8]));
         }

@@ -140,7 +140,7 @@ class WorkbookHandler : public XmlHandler {
 
 // Number formats by cell style (the s of a cell): the workbook's own codes
 // by number, and the built-in ones.
-class StylesHandler : public XmlHandler {
+class XlsxStylesHandler : public XmlHandler {
  public:
   void start_element(const parser_element& e) {
     if (e.name == "numFmt") {
@@ -336,7 +336,7 @@ class SheetHandler : public XmlHandler {
     } else if (type_ == "str") {
       cell.text = DecodeEscapes(value_);
     } else if (type_ == "b") {
-      cell.text = ParseNumber<int>(value_).value_or(0) != 0 ? "TRUE" : "FALSE";
+      cell.text = BooleanText(ParseNumber<int>(value_).value_or(0) != 0);
     } else if (type_ == "e") {
       cell.problem = "it shows the error " + value_;
     } else if (type_ == "d") {
@@ -351,9 +351,7 @@ class SheetHandler : public XmlHandler {
     }
     if (unsaved_formula) {
       cell.text.clear();
-      cell.problem =
-          "its formula's value was never saved (open the file in a spreadsheet program, save it "
-          "and import again)";
+      cell.problem = kFormulaNeverSaved;
     }
     if ((cell.text.empty() && cell.problem.empty()) || !visit_.Wanted(column_)) return;
     cells_.resize(static_cast<std::size_t>(column_) + 1);
@@ -414,7 +412,7 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
       Damaged("sheet '" + workbook.names[i] + "' is not a worksheet it holds");
     }
     if (!formats) {  // read once, for the first sheet that is read
-      StylesHandler styles;
+      XlsxStylesHandler styles;
       if (const Relationship* r = OfType(parts, "/styles")) {
         ParseXml(zip.Read(r->target), styles, r->target);
       }
