@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Table Product, the one home of its names and sizes. Creation, the import,
-// the engine and the window all take them from here.
+// Table Product, the one home of its names and sizes. Creation, the import
+// and the engine take them from here; the window's search statements and
+// its list spell them in their own fixed texts, which must agree.
 namespace product_db {
 
 inline constexpr std::string_view kProductTable = "Product";

@@ -13,6 +13,7 @@
 #include "tools/import/delimited_reader.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/source_file.h"
+#include "tools/import/source_kind.h"
 #include "tools/import/table_source.h"
 #include "tools/import/text_encoding.h"
 
@@ -23,57 +24,7 @@ namespace {
 // No line of a price list comes near this, nor a whole list near the other:
 // reading stops there (and says so) instead of filling memory with /dev/zero
 // or a file that is not a price list.
-constexpr std::size_t kMaxLineBytes = 4 * 1024 * 1024;
-constexpr std::size_t kMaxSourceBytes = std::size_t{1} << 30U;
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-// The whole source, read once (a pipe or standard input cannot be read
-// twice), within the bounds above; a regular file that changes while it is
-// read is refused.
-std::string ReadAll(const std::string& path) {
-  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SourceError("cannot open the file");
-  struct stat before {};
-  const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-  std::string bytes;
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      if (fd != STDIN_FILENO) ::close(fd);
-      throw SourceError("cannot read the file");
-    }
-    if (got == 0) break;
-    const std::size_t from = bytes.size();
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    for (std::size_t i = from; i < bytes.size(); ++i) {
-      if (bytes[i] != '\n') continue;
-      ++line;
-      line_start = i + 1;
-    }
-    if (bytes.size() - line_start > kMaxLineBytes || bytes.size() > kMaxSourceBytes) {
-      if (fd != STDIN_FILENO) ::close(fd);
-      throw SourceError(bytes.size() > kMaxSourceBytes
-                            ? std::string("larger than 1 GB: not a price list")
-                            : "line " + std::to_string(line) +
-                                  " is longer than 4 MB: not a price list's line");
-    }
-  }
-  struct stat after {};
-  const bool changed = regular && (::fstat(fd, &after) != 0 || !SameFile(before, after) ||
-                                   bytes.size() != static_cast<std::size_t>(after.st_size));
-  if (fd != STDIN_FILENO) ::close(fd);
-  if (changed) SourceChanged();
-  if (regular && path != "-") CheckUnchangedSince(path, {true, before});
-  return bytes;
-}
+constexpr SourceLimits kTextLimits{std::size_t{1} << 30U, 4 * 1024 * 1024};
 
 // The delimiter of a text: given, or by the file's extension (.tsv, .tab),
 // or the one of , ; tab | that the header holds most often outside quotes
@@ -104,7 +55,7 @@ char DelimiterFor(const std::string& path, std::string_view text, char given) {
 class DelimitedRows : public TableRows {
  public:
   DelimitedRows(const std::string& path, const SourceOptions& options)
-      : text_(ToUtf8(ReadAll(path), options.encoding, &encoding_)),
+      : text_(ToUtf8(ReadSource(path, kTextLimits), options.encoding, &encoding_)),
         delimiter_(DelimiterFor(path, text_, options.delimiter)),
         reader_(text_, delimiter_) {}
 
@@ -149,38 +100,16 @@ std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
 }
 
 std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const SourceOptions& options) {
-  // Only a regular file is looked at before it is read: the first bytes of a
-  // pipe, once looked at, would be gone.
-  struct stat file {};
-  if (path != "-" && ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SourceError("cannot open the file");
-    std::string head(4096, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    const std::string_view signature =
-        head.size() >= 19 ? std::string_view(head).substr(4, 15) : std::string_view();
-    if (signature == "Standard Jet DB" || signature == "Standard ACE DB") {
+  const SourceKind kind = DetectSourceKind(path);
+  switch (kind) {
+    case SourceKind::kAccess:
       return OpenAccessSource(path);
-    }
-    // A zip (.xlsx, .ods), a compound document (.xls), or an OpenDocument
-    // spreadsheet written as one XML file (.fods).
-    if (head.starts_with("PK\x03\x04") || head.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") ||
-        (head.starts_with("<?xml") && head.find("office:document") != std::string::npos)) {
-      return OpenSpreadsheetSource(path, options);
-    }
-    // A file named as one of those but without its signature is damaged (or
-    // misnamed); read as text it would only give a puzzling message.
-    std::string lower(path);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* extension : {".mdb", ".accdb", ".xlsx", ".xlsm", ".ods", ".fods", ".xls"}) {
-      if (lower.ends_with(extension)) {
-        throw SourceError(
-            std::string("cannot read this file: it is damaged or not what its name (") + extension +
-            ") says: its first bytes are not those of such a file");
-      }
-    }
+    case SourceKind::kZip:
+    case SourceKind::kFlatOds:
+    case SourceKind::kXls:
+      return OpenSpreadsheetSource(path, kind, options);
+    case SourceKind::kText:
+      break;
   }
   return OpenDelimitedSource(path, options);
 }

@@ -10,6 +10,7 @@
 #include "product_db/product_schema.h"
 #include "tools/import/column_names.h"
 #include "tools/import/source_error.h"
+#include "tools/import/source_kind.h"
 
 namespace price_list {
 
@@ -78,9 +79,9 @@ std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
 // The chosen sheet of a spreadsheet (.xlsx, .ods, .fods, .xls), read in a
 // limited child process like an Access file; its header is found as a
 // text's is.
-std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path,
+std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path, SourceKind kind,
                                                        const SourceOptions& options);
-// Any of the above, by the file's first bytes.
+// Any of the above, by the file's first bytes (source_kind.h).
 std::unique_ptr<PriceListSource> OpenSource(const std::string& path,
                                             const SourceOptions& options = {});
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 namespace price_list {
@@ -25,5 +26,18 @@ void CheckUnchangedSince(const std::string& path, const SourceFileState& before)
 
 // Raises the SourceError for a source that changed while it was read.
 [[noreturn]] void SourceChanged();
+
+// Bounds no price list comes near: reading stops there, and says so,
+// instead of filling memory with /dev/zero or a file that is no price list.
+struct SourceLimits {
+  std::size_t max_bytes;
+  std::size_t max_line_bytes = 0;  // 0: lines are not looked at (a binary file)
+};
+
+// The whole source at `path` ("-" for standard input), read once (a pipe
+// cannot be read twice), within `limits`. A regular file that changes while
+// it is read, or within the settle time after (CheckUnchangedSince), is
+// refused.
+std::string ReadSource(const std::string& path, const SourceLimits& limits);
 
 }  // namespace price_list

@@ -21,40 +21,17 @@ namespace {
 // reader may use more than the Access reader; a cell is never near 1 MB.
 constexpr std::size_t kMaxCellBytes = 1024 * 1024;
 constexpr ReaderLimits kSpreadsheetReaderLimits{1024ULL * 1024 * 1024, 300, kMaxCellBytes};
-constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20U;
+constexpr SourceLimits kFileLimits{std::size_t{512} << 20U};
 constexpr std::size_t kFormatsNamed = 10;
 
-enum class Container { kZip, kFlatXml, kXls };
-
-std::string ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SourceError("cannot open the file");
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ::close(fd);
-      if (got < 0) throw SourceError("cannot read the file");
-      return bytes;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kMaxFileBytes) {
-      ::close(fd);
-      throw SourceError("larger than 512 MB: not a price list");
-    }
-  }
-}
-
-const char* KindOf(Container container, std::string_view bytes) {
-  switch (container) {
-    case Container::kXls:
+const char* KindOf(SourceKind kind, std::string_view bytes) {
+  switch (kind) {
+    case SourceKind::kXls:
       return "an Excel 97-2003 workbook (.xls)";
-    case Container::kFlatXml:
+    case SourceKind::kFlatOds:
       return "an OpenDocument flat spreadsheet (.fods)";
-    case Container::kZip:
-      break;
+    default:
+      break;  // a zip: its parts tell which
   }
   return IsOpenDocumentPackage(bytes) ? "an OpenDocument spreadsheet (.ods)"
                                       : "an Office Open XML workbook (.xlsx)";
@@ -63,16 +40,16 @@ const char* KindOf(Container container, std::string_view bytes) {
 // The child's work: the chosen sheet's rows, each cell a value, a problem or
 // nothing; first, as a note, the kind of file and the sheet's name, on two
 // lines (a sheet's name holds no line break).
-void ReadSheet(const std::string& path, Container container, const SourceOptions& options,
+void ReadSheet(const std::string& path, SourceKind kind, const SourceOptions& options,
                FrameWriter& out) {
-  const std::string bytes = ReadFile(path);
-  const char* kind = KindOf(container, bytes);
+  const std::string bytes = ReadSource(path, kFileLimits);
+  const char* described = KindOf(kind, bytes);
   ReaderRecord record;
   std::string chosen;  // the note: the kind of file, and the sheet's name
   SheetChoice choice(
       options,
       [&](const std::string& name) {
-        chosen = std::string(kind) + "\n" + name;
+        chosen = std::string(described) + "\n" + name;
         out.Note(chosen);
       },
       [&](std::uint32_t row, std::vector<SheetCell>& cells) {
@@ -103,14 +80,14 @@ void ReadSheet(const std::string& path, Container container, const SourceOptions
   visit.unfollowed = [&unfollowed](const std::string& format) {
     if (unfollowed.size() < kFormatsNamed) unfollowed.insert(format);
   };
-  switch (container) {
-    case Container::kXls:
+  switch (kind) {
+    case SourceKind::kXls:
       ReadXlsSheets(bytes, visit);
       break;
-    case Container::kFlatXml:
+    case SourceKind::kFlatOds:
       ReadFlatOdsSheets(bytes, visit);
       break;
-    case Container::kZip:
+    default:  // a zip
       if (IsOpenDocumentPackage(bytes)) {
         ReadOdsSheets(bytes, visit);
       } else {
@@ -131,11 +108,11 @@ void ReadSheet(const std::string& path, Container container, const SourceOptions
 
 class SheetRows : public TableRows {
  public:
-  SheetRows(const std::string& path, Container container, const SourceOptions& options)
+  SheetRows(const std::string& path, SourceKind kind, const SourceOptions& options)
       : path_(path),
         before_(SourceFileNow(path)),
         reader_("a spreadsheet", kSpreadsheetReaderLimits,
-                [&](FrameWriter& out) { ReadSheet(path, container, options, out); }) {}
+                [&](FrameWriter& out) { ReadSheet(path, kind, options, out); }) {}
 
   bool Next(ReaderRecord& row) override {
     if (!reader_.Next(row)) {
@@ -191,21 +168,9 @@ class SheetRows : public TableRows {
 
 }  // namespace
 
-std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path,
+std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path, SourceKind kind,
                                                        const SourceOptions& options) {
-  std::string head(8, '\0');
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SourceError("cannot open the file");
-  const ssize_t got = ::read(fd, head.data(), head.size());
-  ::close(fd);
-  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  Container container = Container::kFlatXml;
-  if (head.starts_with("PK\x03\x04")) {
-    container = Container::kZip;
-  } else if (head == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-    container = Container::kXls;
-  }
-  return OpenTable(std::make_unique<SheetRows>(path, container, options), options);
+  return OpenTable(std::make_unique<SheetRows>(path, kind, options), options);
 }
 
 }  // namespace price_list

@@ -116,7 +116,6 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-
 std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* found) {
   std::string ignored;
   std::string& read_as = found != nullptr ? *found : ignored;
