@@ -1,13 +1,12 @@
-// The dialect's LIKE matcher against a brute-force matcher written on its
-// own from the dialect's rules: they must agree on every pattern and value,
-// and on which patterns are malformed. The statement parser gets the same
-// bytes as SQL and must never crash.
+// The dialect's LIKE matcher against the brute-force matcher written on its
+// own from the dialect's rules (tests/support/brute_like.h): they must agree on every pattern and
+// value, and on which patterns are malformed. The statement parser gets the same bytes as SQL and
+// must never crash.
 //
 // Input: pattern bytes, a NUL byte, value bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,105 +14,8 @@
 #include "product_db/like_pattern.h"
 #include "product_db/select_statement.h"
 #include "product_db/text_fold.h"
+#include "tests/support/brute_like.h"
 #include "toolkit/runtime_error.h"
-
-namespace {
-
-std::vector<char32_t> Characters(std::string_view text) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const product_db::Utf8Char c = product_db::DecodeUtf8(text, i);
-    out.push_back(product_db::FoldCodePoint(c.code_point));
-    i += c.length;
-  }
-  return out;
-}
-
-// One element of a pattern as the rules describe it: "any run", "one
-// character", "one digit", or a set of characters (possibly negated).
-struct Element {
-  enum { kRun, kOne, kDigit, kSet } kind;
-  bool negated = false;
-  std::vector<std::pair<char32_t, char32_t>> set{};
-};
-
-// nullopt for a malformed pattern: an unclosed '[' or a descending range.
-std::optional<std::vector<Element>> Elements(const std::vector<char32_t>& p) {
-  std::vector<Element> out;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] == U'*') {
-      out.push_back({Element::kRun});
-    } else if (p[i] == U'?') {
-      out.push_back({Element::kOne});
-    } else if (p[i] == U'#') {
-      out.push_back({Element::kDigit});
-    } else if (p[i] == U'[') {
-      std::size_t j = i + 1;
-      while (j < p.size() && p[j] != U']') ++j;
-      if (j == p.size()) return std::nullopt;
-      std::vector<char32_t> inside(p.begin() + static_cast<long>(i) + 1,
-                                   p.begin() + static_cast<long>(j));
-      i = j;
-      if (inside.empty()) continue;  // "[]" stands for nothing
-      Element e{Element::kSet};
-      std::size_t k = 0;
-      if (inside.size() >= 2 && inside[0] == U'!') {
-        e.negated = true;
-        k = 1;
-      }
-      while (k < inside.size()) {
-        const bool range = k + 2 < inside.size() && inside[k + 1] == U'-';
-        if (range) {
-          if (inside[k + 2] < inside[k]) return std::nullopt;
-          e.set.push_back({inside[k], inside[k + 2]});
-          k += 3;
-        } else {
-          e.set.push_back({inside[k], inside[k]});
-          k += 1;
-        }
-      }
-      out.push_back(e);
-    } else {
-      out.push_back({Element::kSet, false, {{p[i], p[i]}}});
-    }
-  }
-  return out;
-}
-
-bool Accepts(const Element& e, char32_t c) {
-  switch (e.kind) {
-    case Element::kOne:
-      return true;
-    case Element::kDigit:
-      return c >= U'0' && c <= U'9';
-    case Element::kSet: {
-      bool in = false;
-      for (const auto& [low, high] : e.set) in = in || (c >= low && c <= high);
-      return in != e.negated;
-    }
-    case Element::kRun:
-      break;
-  }
-  return false;
-}
-
-// Plain recursion over (element, character) with a memo.
-bool Brute(const std::vector<Element>& p, const std::vector<char32_t>& v, std::size_t i,
-           std::size_t j, std::map<std::pair<std::size_t, std::size_t>, bool>& memo) {
-  if (i == p.size()) return j == v.size();
-  const auto key = std::make_pair(i, j);
-  if (const auto it = memo.find(key); it != memo.end()) return it->second;
-  bool result = false;
-  if (p[i].kind == Element::kRun) {
-    for (std::size_t k = j; k <= v.size() && !result; ++k) result = Brute(p, v, i + 1, k, memo);
-  } else {
-    result = j < v.size() && Accepts(p[i], v[j]) && Brute(p, v, i + 1, j + 1, memo);
-  }
-  memo[key] = result;
-  return result;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -127,16 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
   if (pattern.size() > 200 || value.size() > 200) return 0;  // keeps the brute force quick
 
-  const auto elements = Elements(Characters(pattern));
+  const std::optional<bool> expected = test_support::BruteLike(pattern, value);
   std::optional<product_db::LikePattern> compiled;
   try {
     compiled.emplace(pattern);
   } catch (const product_db::PatternError&) {
   }
-  if (compiled.has_value() != elements.has_value()) std::abort();  // disagree on malformed
+  if (compiled.has_value() != expected.has_value()) std::abort();  // disagree on malformed
   if (!compiled) return 0;
-  std::map<std::pair<std::size_t, std::size_t>, bool> memo;
-  const bool expected = Brute(*elements, Characters(value), 0, 0, memo);
-  if (compiled->Matches(product_db::FoldCase(value)) != expected) std::abort();
+  if (compiled->Matches(product_db::FoldCase(value)) != *expected) std::abort();
   return 0;
 }

@@ -8,8 +8,8 @@
 
 #include "product_db/background_index.h"
 #include "product_db/engine.h"
-#include "product_db/like_pattern.h"
 #include "product_db/text_fold.h"
+#include "tests/support/brute_like.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "tools/catalog/demo_catalog.h"
@@ -42,7 +42,8 @@ std::vector<ProductRow> Catalog() {
   return rows;
 }
 
-// The rows a statement must give: filter with the matcher, then order by the
+// The rows a statement must give: filter with the brute-force matcher
+// (written from the rules, not the engine's), then order by the
 // folded part number, rows without one first, ties in table order.
 std::vector<std::string> Expected(const std::vector<ProductRow>& rows, const std::string& field,
                                   const std::vector<std::string>& patterns) {
@@ -50,7 +51,7 @@ std::vector<std::string> Expected(const std::vector<ProductRow>& rows, const std
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const auto& value = field == "PartNumber" ? rows[r].part_number : rows[r].description;
     const bool all = std::all_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
-      return value && product_db::LikePattern(p).Matches(product_db::FoldCase(*value));
+      return value && test_support::BruteLike(p, *value).value_or(false);
     });
     if (all) kept.push_back(r);
   }

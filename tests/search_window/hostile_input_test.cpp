@@ -10,8 +10,8 @@
 #include <QTest>
 #include <chrono>
 
-#include "product_db/like_pattern.h"
 #include "product_db/text_fold.h"
+#include "tests/support/brute_like.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
@@ -38,16 +38,15 @@ std::optional<std::vector<std::string>> Expected(bool description, const std::st
     patterns.push_back(typed + "*");
   }
   std::vector<std::pair<std::string, std::string>> found;  // folded key, part number
-  try {
-    for (const auto& row : kRows) {
-      const std::string& value = description ? *row.description : *row.part_number;
-      bool all = true;
-      for (const std::string& p : patterns)
-        all = all && product_db::LikePattern(p).Matches(product_db::FoldCase(value));
-      if (all) found.emplace_back(product_db::FoldCase(*row.part_number), *row.part_number);
+  for (const auto& row : kRows) {
+    const std::string& value = description ? *row.description : *row.part_number;
+    bool all = true;
+    for (const std::string& p : patterns) {
+      const std::optional<bool> matches = test_support::BruteLike(p, value);
+      if (!matches) return std::nullopt;  // a malformed pattern
+      all = all && *matches;
     }
-  } catch (const product_db::PatternError&) {
-    return std::nullopt;
+    if (all) found.emplace_back(product_db::FoldCase(*row.part_number), *row.part_number);
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
