@@ -67,7 +67,7 @@ test-tsan: deps
 # under tests/fuzz/findings/ and replayed by `make test` from then on.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = like_pattern copy_line delimited_reader spreadsheet_reader
+FUZZ_TARGETS = like_pattern copy_line delimited_reader spreadsheet_reader text_encoding
 
 fuzz:
 	@scripts/install-deps fuzz
