@@ -39,7 +39,10 @@ std::string FoldCase(std::string_view text);
 // The same, appended to `out`.
 void AppendFoldCase(std::string& out, std::string_view text);
 
-// Keywords and names: ASCII letters ignore case, everything else must be equal.
+// Keywords, names and file extensions: ASCII letters ignore case, everything
+// else must be equal.
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+std::string AsciiLower(std::string text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Appends the UTF-8 form of a character (or the raw byte of an invalid one).

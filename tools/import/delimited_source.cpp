@@ -31,13 +31,8 @@ constexpr SourceLimits kTextLimits{std::size_t{1} << 30U, 4 * 1024 * 1024};
 // (a comma when it holds none; a tie goes to the earlier of those).
 char DelimiterFor(const std::string& path, std::string_view text, char given) {
   if (given != 0) return given;
-  const auto ends_with = [&](const char* suffix) {
-    std::string lower(path);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.ends_with(suffix);
-  };
-  if (ends_with(".tsv") || ends_with(".tab")) return '\t';
+  const std::string lower = product_db::AsciiLower(path);
+  if (lower.ends_with(".tsv") || lower.ends_with(".tab")) return '\t';
   const std::string_view first_line = text.substr(0, text.find('\n'));
   constexpr char kCandidates[] = {',', ';', '\t', '|'};
   std::size_t counts[std::size(kCandidates)] = {};

@@ -59,8 +59,6 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 constexpr std::uint64_t kFnvStart = 14695981039346656037ULL;  // FNV-1a, 64 bits
 
 std::uint64_t Hash(std::uint64_t hash, char c) {
@@ -70,7 +68,7 @@ std::uint64_t Hash(std::uint64_t hash, char c) {
 std::uint64_t FoldedHash(std::string_view part) {
   std::uint64_t hash = kFnvStart;
   if (IsAscii(part)) {
-    for (const char c : part) hash = Hash(hash, AsciiLower(c));
+    for (const char c : part) hash = Hash(hash, product_db::AsciiLower(c));
   } else {
     for (const char c : product_db::FoldCase(part)) hash = Hash(hash, c);
   }
@@ -89,7 +87,7 @@ std::uint64_t HashOfContent(std::string_view price, std::string_view description
 bool SameFolded(std::string_view a, std::string_view b) {
   if (IsAscii(a) && IsAscii(b)) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return AsciiLower(x) == AsciiLower(y);
+             return product_db::AsciiLower(x) == product_db::AsciiLower(y);
            });
   }
   return product_db::FoldCase(a) == product_db::FoldCase(b);

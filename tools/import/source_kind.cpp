@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string_view>
 
+#include "product_db/text_fold.h"
 #include "tools/import/source_error.h"
 
 namespace price_list {
@@ -39,9 +39,7 @@ SourceKind DetectSourceKind(const std::string& path) {
   if (head.starts_with("<?xml") && head.find("office:document") != std::string::npos) {
     return SourceKind::kFlatOds;
   }
-  std::string lower(path);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = product_db::AsciiLower(path);
   for (const char* extension : {".mdb", ".accdb", ".xlsx", ".xlsm", ".ods", ".fods", ".xls"}) {
     if (lower.ends_with(extension)) {
       throw SourceError(std::string("cannot read this file: it is damaged or not what its name (") +

@@ -108,18 +108,12 @@ std::string ThroughIconv(std::string_view bytes, const std::string& encoding) {
   return text;
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 }  // namespace
 
 std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* found) {
   std::string ignored;
   std::string& read_as = found != nullptr ? *found : ignored;
-  const std::string named = Lower(encoding);
+  const std::string named = product_db::AsciiLower(encoding);
   if (named.empty()) {
     read_as = "UTF-16 (byte-order mark)";
     if (bytes.starts_with(kUtf16LeMark)) return ThroughIconv(bytes, "UTF-16");

@@ -7,19 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "product_db/text_fold.h"
+
 namespace price_list {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using product_db::EqualsIgnoringAsciiCase;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
+char Lower(char c) { return product_db::AsciiLower(c); }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian), and back.
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -90,7 +86,7 @@ std::string FixedText(double value, int shift, int max_decimals, int min_decimal
 }  // namespace
 
 NumberFormat ParseFormatCode(std::string_view code) {
-  if (EqualsIgnoringCase(code, "General") || code.empty()) return {};
+  if (EqualsIgnoringAsciiCase(code, "General") || code.empty()) return {};
   NumberFormat format;
   bool placeholders = false;
   bool point = false;
