@@ -75,6 +75,7 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
 	@for t in $(FUZZ_TARGETS); do \
 	  echo "== fuzzing $$t for $(FUZZ_SECONDS) s"; \
+	  mkdir -p tests/fuzz/findings/$$t; \
 	  $(FUZZ_DIR)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=tests/fuzz/findings/$$t/ tests/fuzz/corpus/$$t tests/fuzz/findings/$$t || exit 1; \
 	done
