@@ -287,7 +287,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
   std::vector<SheetCell> cells;
   bool wanted = true;
   SheetCell scratch;
-  const auto Number = [&](double value, std::uint32_t xf) {
+  const auto number = [&](double value, std::uint32_t xf) {
     const NumberFormat format = FormatOf(xf);
     if (!format.unfollowed.empty()) visit.unfollowed(format.unfollowed);
     return NumberText(value, format, date1904_);
@@ -325,10 +325,10 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         visit.size(std::min(U32(b, 4), kMaxSheetRows));
         break;
       case kNumber:
-        cell(U16(b, 0), U16(b, 2)).text = Number(Double(b, 6), U16(b, 4));
+        cell(U16(b, 0), U16(b, 2)).text = number(Double(b, 6), U16(b, 4));
         break;
       case kRk:
-        cell(U16(b, 0), U16(b, 2)).text = Number(RkValue(U32(b, 6)), U16(b, 4));
+        cell(U16(b, 0), U16(b, 2)).text = number(RkValue(U32(b, 6)), U16(b, 4));
         break;
       case kMulRk: {
         if (b.size() < 6) Damaged("sheet records");
@@ -336,7 +336,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         const std::uint32_t first = U16(b, 2);
         for (std::size_t i = 0; 4 + 6 * i + 6 <= b.size() - 2; ++i) {
           cell(r, first + static_cast<std::uint32_t>(i)).text =
-              Number(RkValue(U32(b, 4 + 6 * i + 2)), U16(b, 4 + 6 * i));
+              number(RkValue(U32(b, 4 + 6 * i + 2)), U16(b, 4 + 6 * i));
         }
         break;
       }
@@ -375,7 +375,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         // in its first byte: 0 a text in the STRING record that follows, 1 a
         // boolean, 2 an error, 3 an empty text.
         if (U16(b, 12) != 0xFFFF) {
-          c.text = Number(Double(b, 6), U16(b, 4));
+          c.text = number(Double(b, 6), U16(b, 4));
         } else if (b[6] == 0) {
           formula_text.emplace(r, column);
         } else if (b[6] == 1) {
