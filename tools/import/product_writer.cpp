@@ -13,10 +13,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "product_db/create_db.h"
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
-#include "product_db/text_fold.h"
 #include "toolkit/runtime_error.h"
 
 namespace price_list {
@@ -37,10 +35,6 @@ std::string InsertSql(bool with_price) {
   return "INSERT INTO " + std::string(product_db::kProductTable) + " (" + names + ") VALUES (" +
          values + ")";
 }
-
-}  // namespace
-
-namespace {
 
 using product_db::kErrDiskIo;
 using product_db::kErrNoPermission;
@@ -267,43 +261,40 @@ void ProductWriter::Commit() {
   // descriptor: no path another user could point elsewhere.
   struct stat old {};
   mode_t mode = 0644;
-  bool failed = false;
+  const product_db::EngineErrorKind* failure = nullptr;
   std::string what;
   if (::fstatat(folder_fd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
     if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      failed = true;
+      failure = &kErrNoPermission;
       what = "Cannot give the new price list the owner of '" + target_ + "'.";
     }
   }
-  if (!failed && ::fchmod(fd, mode) != 0) {
-    failed = true;
+  if (failure == nullptr && ::fchmod(fd, mode) != 0) {
+    failure = &kErrNoPermission;
     what = "Cannot give the new price list the permissions of '" + target_ + "'.";
   }
-  if (!failed && ::fsync(fd) != 0) {
-    failed = true;
+  if (failure == nullptr && ::fsync(fd) != 0) {
+    failure = &kErrDiskIo;
     what = "Cannot write the new price list for '" + target_ + "' to the disk.";
   }
-  if (!failed && ::renameat(work_fd_, name_.c_str(), folder_fd_, name_.c_str()) != 0) {
-    failed = true;
+  if (failure == nullptr && ::renameat(work_fd_, name_.c_str(), folder_fd_, name_.c_str()) != 0) {
+    failure = &kErrDiskIo;
     what = "Cannot put the new price list in place at '" + target_ + "'.";
   }
   // The rename must have moved the file written, and nothing else.
   struct stat placed {};
-  if (!failed && (::fstatat(folder_fd_, name_.c_str(), &placed, AT_SYMLINK_NOFOLLOW) != 0 ||
-                  !SameFile(placed, written))) {
-    failed = true;
+  if (failure == nullptr &&
+      (::fstatat(folder_fd_, name_.c_str(), &placed, AT_SYMLINK_NOFOLLOW) != 0 ||
+       !SameFile(placed, written))) {
+    failure = &kErrDiskIo;
     what = "The new price list at '" + target_ +
-           "' was changed by someone else as it was put "
-           "in place. Import again, into a folder only its owner can write.";
+           "' was changed by someone else as it was put in place. Import again, into a folder "
+           "only its owner can write.";
   }
   ::close(fd);
-  if (failed)
-    Fail(what.find("owner") != std::string::npos || what.find("permissions") != std::string::npos
-             ? kErrNoPermission
-             : kErrDiskIo,
-         what);
+  if (failure != nullptr) Fail(*failure, what);
   committed_ = true;
   ::fsync(folder_fd_);
   RemoveWorkFolder(folder_fd_, work_name_, work_);
