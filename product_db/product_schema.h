@@ -28,6 +28,11 @@ inline constexpr ProductColumn kPartDescription{"PartDescription", 255};
 // In the table's order.
 inline constexpr std::array<ProductColumn, 4> kProductColumns{kPartNumber, kD2IReference,
                                                               kListPrice, kPartDescription};
+// Each one's place in kProductColumns.
+inline constexpr std::size_t kPartNumberAt = 0;
+inline constexpr std::size_t kD2IReferenceAt = 1;
+inline constexpr std::size_t kListPriceAt = 2;
+inline constexpr std::size_t kPartDescriptionAt = 3;
 
 // The price a row gets when none is given.
 inline constexpr std::string_view kDefaultListPrice = "0.00";

@@ -11,10 +11,10 @@ namespace price_list {
 
 namespace {
 
-constexpr std::size_t kPart = 0;
-constexpr std::size_t kD2I = 1;
-constexpr std::size_t kPrice = 2;
-constexpr std::size_t kDescription = 3;
+constexpr std::size_t kPart = product_db::kPartNumberAt;
+constexpr std::size_t kD2I = product_db::kD2IReferenceAt;
+constexpr std::size_t kPrice = product_db::kListPriceAt;
+constexpr std::size_t kDescription = product_db::kPartDescriptionAt;
 
 struct KnownName {
   const char* normalized;  // as NormalizedColumnName gives it

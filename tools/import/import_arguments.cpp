@@ -140,7 +140,8 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
     } else if (arg == "--without") {
       const char* given = value();
       const auto column = OurColumn(given != nullptr ? given : "");
-      if (!column || (*column != 2 && *column != 3)) {
+      if (!column ||
+          (*column != product_db::kListPriceAt && *column != product_db::kPartDescriptionAt)) {
         return Usage("--without takes ListPrice or PartDescription");
       }
       args.source_options.without.push_back(*column);

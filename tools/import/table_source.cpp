@@ -9,8 +9,6 @@ namespace price_list {
 
 namespace {
 
-constexpr std::size_t kPriceColumn = 2;
-constexpr std::size_t kDescriptionColumn = 3;
 constexpr std::size_t kShownCells = 6;
 constexpr std::size_t kShownCharacters = 40;
 
@@ -37,10 +35,12 @@ class TableSource : public PriceListSource {
                           header.cells[c].text);
       }
     }
-    columns_.emplace(HeaderNames(header), options.columns,
-                     std::vector<std::size_t>{kPriceColumn, kDescriptionColumn}, options.without,
-                     header_where_);
-    others_ = columns_->Feeds(kPriceColumn) || columns_->Feeds(kDescriptionColumn);
+    columns_.emplace(
+        HeaderNames(header), options.columns,
+        std::vector<std::size_t>{product_db::kListPriceAt, product_db::kPartDescriptionAt},
+        options.without, header_where_);
+    others_ = columns_->Feeds(product_db::kListPriceAt) ||
+              columns_->Feeds(product_db::kPartDescriptionAt);
   }
 
   bool Next(SourceRow& row) override {
