@@ -102,7 +102,8 @@ TEST(HostileSheets, EachIsRefusedOrReadExactlyInSeconds) {
 
 // A value in the sheet's last column (XFD) on every row, and a cell
 // repeated across the whole width: the columns past the header's cost
-// nothing, so twenty thousand rows are read in moments, not hours.
+// nothing, so twenty thousand rows are read in seconds (four here, a minute
+// at most under the sanitizers), not hours.
 TEST(HostileSheets, ValuesFarPastTheHeaderCostNothing) {
   test_support::TempDir dir;
   std::string rows;
@@ -124,7 +125,7 @@ TEST(HostileSheets, ValuesFarPastTheHeaderCostNothing) {
   const auto started = std::chrono::steady_clock::now();
   const ToolRun run = RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + file + " --into " +
                                  dir.File("Products.mdb"));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(test_support::QueryText(dir.File("Products.mdb"), "SELECT count(*) FROM Product"),
             "21000");
