@@ -253,7 +253,7 @@ TEST_F(ImportTool, ACsvRewrittenWhileItIsReadIsRefusedNeverCutShort) {
 // A file still being written, in bursts with pauses between them (an export
 // or a copy from a slow share): refused, never imported in part.
 TEST_F(ImportTool, ACsvStillBeingWrittenInBurstsIsRefused) {
-  constexpr int kBursts = 5;
+  constexpr int kBursts = 10;  // the writer goes on well past the import's start
   constexpr int kRowsPerBurst = 10'000;
   for (const int pause_ms : {150, 500}) {
     const std::string source = dir.File("growing.csv");
