@@ -1,17 +1,14 @@
 #include "product_db/background_index.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
 
+#include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 
 namespace product_db {
 
 namespace {
 std::atomic<std::chrono::milliseconds::rep> g_start_after_ms{150};
-constexpr int kNiceness = 10;
 }  // namespace
 
 void BackgroundIndex::SetStartDelay(std::chrono::milliseconds delay) {
@@ -53,7 +50,7 @@ BackgroundIndex::BackgroundIndex(const std::string& path, const FileVersion& ver
                             [&] { return shared->go; });
     }
     if (!shared->Proceed()) return std::shared_ptr<const ProductIndex>();
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
+    platform::LowerThisThreadsPriority();
     try {
       return Build(path, version, *shared);
     } catch (...) {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -17,14 +14,14 @@
 namespace product_db {
 
 struct FileVersion {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  // The inode's change time: no program can set it back, so a file copied
+  std::uint64_t device = 0;
+  std::uint64_t file_id = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  // The file's change time: no program can set it back, so a file copied
   // over in place (even one keeping its size, header and modification time)
   // shows as a new version.
-  timespec changed{};
+  std::int64_t changed_ns = 0;
   // SQLite's own counters from the file's header: bumped by every commit.
   std::uint32_t change_counter = 0;
   std::uint32_t version_valid_for = 0;

@@ -1,9 +1,6 @@
 #include "product_db/sqlite_db.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +10,7 @@
 #include <utility>
 
 #include "product_db/engine_errors.h"
+#include "product_db/platform_file.h"
 
 namespace product_db {
 
@@ -41,17 +39,16 @@ std::string ImmutableUri(const std::string& path) {
 // fewer rows. An empty file passes: SQLite reads it as an empty database.
 // Returns the file's size.
 std::uint64_t CheckHeader(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return 0;  // SQLite's own open reports it
+  const platform::ReadOnlyFile file(path);
+  if (file.Failure() != platform::OpenFailure::kNone) return 0;  // SQLite's own open reports it
   unsigned char h[100] = {};
-  struct stat s {};
-  const bool stated = ::fstat(fd, &s) == 0;
-  const ssize_t read = ::pread(fd, h, sizeof h, 0);
-  ::close(fd);
+  platform::FileStat s;
+  const bool stated = file.Stat(s);
+  const long long read = file.ReadAt(h, sizeof h, 0);
   // A read that fails is the disk's or the network's fault, not the file's.
   if (!stated || read < 0) throw EngineError(kErrDiskIo);
   const auto got = static_cast<std::size_t>(read);
-  const auto size = static_cast<std::uint64_t>(s.st_size);
+  const auto size = static_cast<std::uint64_t>(s.size);
   if (size == 0) return 0;
   static const unsigned char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                            'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
@@ -87,30 +84,6 @@ constexpr int kBusyTimeoutMs = 250;
 // claiming more is refused instead of filling memory.
 constexpr int kMaxValueBytes = 16 * 1024 * 1024;
 
-// SQLite's own unix VFS but for one thing: a file is opened by the path it
-// is given, the links in it not resolved. A writer names its file through a
-// folder it holds open ("/proc/self/fd/7/Products.mdb"): resolving that link
-// would name the folder by its path again, which another user of a shared
-// folder may have moved and replaced in the meantime.
-int PathAsGiven(sqlite3_vfs* vfs, const char* path, int out_size, char* out) {
-  if (path[0] != '/') return sqlite3_vfs_find("unix")->xFullPathname(vfs, path, out_size, out);
-  if (static_cast<int>(std::strlen(path)) >= out_size) return SQLITE_CANTOPEN;
-  sqlite3_snprintf(out_size, out, "%s", path);
-  return SQLITE_OK;
-}
-
-const char* PathAsGivenVfs() {
-  static sqlite3_vfs vfs;
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    vfs = *sqlite3_vfs_find("unix");
-    vfs.zName = "corvanta-path-as-given";
-    vfs.pNext = nullptr;
-    vfs.xFullPathname = PathAsGiven;
-    sqlite3_vfs_register(&vfs, 0);
-  });
-  return vfs.zName;
-}
 }  // namespace
 
 SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool immutable,
@@ -143,7 +116,7 @@ SqliteDatabase SqliteDatabase::Open(const std::string& path, int flags, bool imm
 
 SqliteDatabase SqliteDatabase::OpenReadOnly(const std::string& path) {
   const std::uint64_t size = CheckHeader(path);
-  SqliteDatabase db = Open(path, SQLITE_OPEN_READONLY, /*immutable=*/true);
+  SqliteDatabase db = Open(path, SQLITE_OPEN_READONLY, /*immutable=*/true, platform::ReaderVfs());
   db.file_size_ = size;
   db.Execute("PRAGMA query_only = ON;");
   // Read the header and the schema now: "not a database" shows at open.
@@ -153,7 +126,7 @@ SqliteDatabase SqliteDatabase::OpenReadOnly(const std::string& path) {
 }
 
 SqliteDatabase SqliteDatabase::OpenForWriting(const std::string& path) {
-  return Open(path, SQLITE_OPEN_READWRITE, false, PathAsGivenVfs());
+  return Open(path, SQLITE_OPEN_READWRITE, false, platform::WriterVfs());
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept

@@ -1,5 +1,6 @@
 #include "search_window/frm_search.h"
 
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -31,9 +32,14 @@ constexpr const char* kCopyOutOfMemoryPrompt2 =
     " selected rows. The clipboard is as it was. Select fewer rows and press Copy again.";
 constexpr const char* kCopyTitle = "Copy";
 
+// The folder and the name with the system's separator between them ("\\" on
+// Windows, where the path is shown in messages as its users write it).
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+  constexpr auto kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == kSeparator)) {
+    return folder + name;
+  }
+  return folder + kSeparator + name;
 }
 
 }  // namespace
