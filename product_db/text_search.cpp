@@ -35,9 +35,8 @@ std::size_t FindText(std::string_view text, std::string_view needle, std::size_t
     }
   }
 #endif
-  const void* hit = memmem(s + i, n - i, needle.data(), k);
-  return hit == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - s);
+  // The last few bytes (all of them without SSE2).
+  return text.find(needle, i);
 }
 
 }  // namespace product_db

@@ -1,0 +1,321 @@
+// clang-format off
+#include <windows.h>
+// clang-format on
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "product_db/platform_file.h"
+#include "toolkit/utf8_path.h"
+
+namespace product_db::platform {
+
+namespace {
+
+// Every handle on the price list lets other programs read, write, rename and
+// delete it: Windows refuses to replace a file that a handle without
+// FILE_SHARE_DELETE holds, and a window open at the counter must never stop
+// the manager's import (or a copy over the file) from putting a new list in
+// its place.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// FILETIME counts 100 ns from 1601; ours count ns from 1970.
+constexpr std::int64_t kFiletimeAt1970 = 116444736000000000LL;
+
+std::int64_t Nanoseconds(std::int64_t filetime) { return (filetime - kFiletimeAt1970) * 100; }
+
+std::int64_t Join(DWORD high, DWORD low) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32U) | low);
+}
+
+// The path as Windows takes it; empty when it is no UTF-8 text.
+std::wstring Wide(const std::string& path) {
+  try {
+    return toolkit::Utf8Path(path).wstring();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+CreateFailure FromError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return CreateFailure::kExists;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+      return CreateFailure::kNoWritePermission;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return CreateFailure::kDiskFull;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+      return CreateFailure::kInvalidPath;
+    default:
+      return CreateFailure::kIo;
+  }
+}
+
+// ---- The readers' VFS: SQLite's win32 one, but the main database file is
+// opened sharing everything (kShareAll). The readers' connections are
+// immutable, so the file needs no locks and is only ever read.
+
+struct SharedFile {
+  sqlite3_file base;
+  HANDLE handle;
+};
+
+HANDLE Of(sqlite3_file* file) { return reinterpret_cast<SharedFile*>(file)->handle; }
+
+int SharedClose(sqlite3_file* file) {
+  ::CloseHandle(Of(file));
+  return SQLITE_OK;
+}
+
+int SharedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32U);
+  DWORD got = 0;
+  if (::ReadFile(Of(file), buffer, static_cast<DWORD>(amount), &got, &at) == 0 &&
+      ::GetLastError() != ERROR_HANDLE_EOF) {
+    return SQLITE_IOERR_READ;
+  }
+  if (got < static_cast<DWORD>(amount)) {
+    // SQLite's rule for a short read: the rest reads as zeros.
+    std::memset(static_cast<char*>(buffer) + got, 0, static_cast<std::size_t>(amount) - got);
+    return SQLITE_IOERR_SHORT_READ;
+  }
+  return SQLITE_OK;
+}
+
+int SharedWrite(sqlite3_file* /*file*/, const void* /*buffer*/, int /*amount*/,
+                sqlite3_int64 /*offset*/) {
+  return SQLITE_READONLY;
+}
+int SharedTruncate(sqlite3_file* /*file*/, sqlite3_int64 /*size*/) { return SQLITE_READONLY; }
+int SharedSync(sqlite3_file* /*file*/, int /*flags*/) { return SQLITE_OK; }
+
+int SharedFileSize(sqlite3_file* file, sqlite3_int64* size) {
+  LARGE_INTEGER got{};
+  if (::GetFileSizeEx(Of(file), &got) == 0) return SQLITE_IOERR_FSTAT;
+  *size = got.QuadPart;
+  return SQLITE_OK;
+}
+
+int SharedLock(sqlite3_file* /*file*/, int /*level*/) { return SQLITE_OK; }
+int SharedCheckReservedLock(sqlite3_file* /*file*/, int* reserved) {
+  *reserved = 0;
+  return SQLITE_OK;
+}
+int SharedFileControl(sqlite3_file* /*file*/, int /*op*/, void* /*argument*/) {
+  return SQLITE_NOTFOUND;
+}
+int SharedSectorSize(sqlite3_file* /*file*/) { return 4096; }
+int SharedDeviceCharacteristics(sqlite3_file* /*file*/) { return SQLITE_IOCAP_IMMUTABLE; }
+
+const sqlite3_io_methods kSharedMethods = {
+    1,          SharedClose,       SharedRead,       SharedWrite,
+    SharedTruncate, SharedSync,    SharedFileSize,   SharedLock,
+    SharedLock, SharedCheckReservedLock, SharedFileControl, SharedSectorSize,
+    SharedDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+sqlite3_vfs* Win32Vfs() { return sqlite3_vfs_find("win32"); }
+
+int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int flags,
+               int* out_flags) {
+  const bool main_read_only =
+      name != nullptr && (flags & SQLITE_OPEN_MAIN_DB) != 0 && (flags & SQLITE_OPEN_READONLY) != 0;
+  if (!main_read_only) return Win32Vfs()->xOpen(Win32Vfs(), name, file, flags, out_flags);
+  file->pMethods = nullptr;
+  const std::wstring wide = Wide(name);
+  if (wide.empty()) return SQLITE_CANTOPEN;
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return SQLITE_CANTOPEN;
+  reinterpret_cast<SharedFile*>(file)->handle = handle;
+  file->pMethods = &kSharedMethods;
+  if (out_flags != nullptr) *out_flags = SQLITE_OPEN_READONLY;
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const HANDLE handle =
+      wide.empty() ? INVALID_HANDLE_VALUE
+                   : ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    return;
+  }
+  switch (wide.empty() ? ERROR_INVALID_NAME : ::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      failure_ = OpenFailure::kMissing;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      failure_ = OpenFailure::kNoPermission;
+      break;
+    default:
+      failure_ = OpenFailure::kIo;
+  }
+  handle_ = -1;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (handle_ != -1) ::CloseHandle(Handle(handle_));
+}
+
+bool ReadOnlyFile::Stat(FileStat& stat) const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandle(Handle(handle_), &info) == 0 ||
+      ::GetFileInformationByHandleEx(Handle(handle_), FileBasicInfo, &basic, sizeof basic) == 0) {
+    return false;
+  }
+  stat.device = info.dwVolumeSerialNumber;
+  stat.file_id = static_cast<std::uint64_t>(Join(info.nFileIndexHigh, info.nFileIndexLow));
+  stat.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  stat.modified_ns = Nanoseconds(basic.LastWriteTime.QuadPart);
+  stat.changed_ns = Nanoseconds(basic.ChangeTime.QuadPart);
+  stat.regular = ::GetFileType(Handle(handle_)) == FILE_TYPE_DISK &&
+                 (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return true;
+}
+
+long long ReadOnlyFile::ReadAt(void* buffer, std::size_t size, std::int64_t offset) const {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32U);
+  DWORD got = 0;
+  if (::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(size), &got, &at) == 0) {
+    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return got;
+}
+
+bool ReadOnlyFile::OthersWriteLock(std::int64_t start, std::int64_t length) const {
+  // A shared lock is refused at once when another program holds an exclusive
+  // one over any of the bytes (SQLite's RESERVED, PENDING and EXCLUSIVE);
+  // taken, it is given back at once.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(start) & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(start) >> 32U);
+  const auto low = static_cast<DWORD>(static_cast<std::uint64_t>(length) & 0xFFFFFFFFU);
+  const auto high = static_cast<DWORD>(static_cast<std::uint64_t>(length) >> 32U);
+  if (::LockFileEx(Handle(handle_), LOCKFILE_FAIL_IMMEDIATELY, 0, low, high, &at) != 0) {
+    ::UnlockFileEx(Handle(handle_), 0, low, high, &at);
+    return false;
+  }
+  return ::GetLastError() == ERROR_LOCK_VIOLATION;
+}
+
+std::int64_t RegularFileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const std::wstring wide = Wide(path);
+  if (wide.empty() || ::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) == 0 ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return 0;
+  }
+  return Join(data.nFileSizeHigh, data.nFileSizeLow);
+}
+
+std::int64_t NowNs() {
+  FILETIME now{};
+  ::GetSystemTimePreciseAsFileTime(&now);
+  return Nanoseconds(Join(now.dwHighDateTime, now.dwLowDateTime));
+}
+
+void LowerThisThreadsPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
+bool AnythingAt(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = ::GetLastError();
+  // Anything but "not there" (no permission to look, say) counts as there:
+  // creation must never overwrite what it cannot see.
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool IsFolder(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+CreateFailure CreateUniqueBeside(const std::string& path, std::string& created) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  std::random_device random;
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", random());
+    const std::string candidate = folder + "." + name + ".new-" + suffix;
+    const std::wstring wide = Wide(candidate);
+    if (wide.empty()) return CreateFailure::kInvalidPath;
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(handle);
+      created = candidate;
+      return CreateFailure::kNone;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return FromError(error);
+  }
+  return CreateFailure::kIo;
+}
+
+CreateFailure MoveIntoPlace(const std::string& from, const std::string& to) {
+  const std::wstring wide_from = Wide(from);
+  const std::wstring wide_to = Wide(to);
+  if (wide_from.empty() || wide_to.empty()) return CreateFailure::kInvalidPath;
+  // Without MOVEFILE_REPLACE_EXISTING: whatever stands at `to` stays.
+  if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    return FromError(::GetLastError());
+  }
+  return CreateFailure::kNone;
+}
+
+void RemoveFile(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (!wide.empty()) ::DeleteFileW(wide.c_str());
+}
+
+const char* ReaderVfs() {
+  static sqlite3_vfs vfs;
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    vfs = *Win32Vfs();
+    vfs.zName = "corvanta-shared-read";
+    vfs.pNext = nullptr;
+    vfs.szOsFile = std::max(vfs.szOsFile, static_cast<int>(sizeof(SharedFile)));
+    vfs.xOpen = SharedOpen;
+    sqlite3_vfs_register(&vfs, 0);
+  });
+  return vfs.zName;
+}
+
+const char* WriterVfs() { return nullptr; }
+
+}  // namespace product_db::platform

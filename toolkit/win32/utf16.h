@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// The toolkit's text is UTF-8; Windows' own is UTF-16. Text crosses between
+// them only here.
+namespace toolkit::win32 {
+
+std::wstring Utf16(const std::string& utf8);
+std::string Utf8(const wchar_t* utf16, std::size_t length);
+inline std::string Utf8(const std::wstring& utf16) { return Utf8(utf16.data(), utf16.size()); }
+
+}  // namespace toolkit::win32

@@ -1,0 +1,146 @@
+#include "toolkit/win32/win32_platform.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
+
+#include "toolkit/runtime_error.h"
+#include "toolkit/win32/utf16.h"
+
+namespace toolkit::win32 {
+
+namespace {
+
+constexpr const char* kApplicationTitle = "Corvanta Product Search";
+constexpr int kExitAfterFailure = 1;
+
+// Another program may hold the clipboard for a moment (a clipboard manager
+// reading what we put there): try again for a while before saying so.
+constexpr int kClipboardAttempts = 50;
+constexpr auto kClipboardRetry = std::chrono::milliseconds(20);
+constexpr const char* kClipboardBusy =
+    "Another program is using the clipboard, so nothing was copied. Press Copy again.";
+
+bool g_hourglass = false;
+HWND g_owner = nullptr;
+
+bool OpenTheClipboard() {
+  for (int attempt = 0; attempt < kClipboardAttempts; ++attempt) {
+    if (::OpenClipboard(g_owner) != 0) return true;
+    std::this_thread::sleep_for(kClipboardRetry);
+  }
+  MsgBox(kClipboardBusy, kMsgBoxCritical, "Copy");
+  return false;
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(std::optional<std::string> app_path)
+    : app_path_(std::move(app_path)) {
+  previous_ = InstallPlatform(Platform{this, this, this, this});
+  previous_handler_ = SetMessageBoxHandler(ShowMessageBox);
+}
+
+Win32Platform::~Win32Platform() {
+  g_hourglass = false;
+  InstallPlatform(previous_);
+  SetMessageBoxHandler(previous_handler_);
+}
+
+void Win32Platform::Clear() {
+  if (!OpenTheClipboard()) return;
+  ::EmptyClipboard();
+  ::CloseClipboard();
+}
+
+// The text as CF_UNICODETEXT, its line ends as given (CR LF): Windows makes
+// the other text formats from it for programs that ask for them.
+void Win32Platform::SetText(const std::string& text) {
+  const std::wstring wide = Utf16(text);
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  void* locked = ::GlobalLock(memory);
+  if (locked == nullptr) {
+    ::GlobalFree(memory);
+    throw std::bad_alloc();
+  }
+  std::memcpy(locked, wide.c_str(), bytes);
+  ::GlobalUnlock(memory);
+  if (!OpenTheClipboard()) {
+    ::GlobalFree(memory);
+    return;
+  }
+  ::EmptyClipboard();
+  if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) ::GlobalFree(memory);
+  ::CloseClipboard();
+}
+
+void Win32Platform::SetMousePointer(int pointer) {
+  pointer_ = pointer;
+  g_hourglass = pointer == kPointerHourglass;
+  ::SetCursor(::LoadCursorW(nullptr, g_hourglass ? IDC_WAIT : IDC_ARROW));
+}
+
+int Win32Platform::MousePointer() const { return pointer_; }
+
+std::string Win32Platform::Path() const {
+  if (app_path_) return *app_path_;
+  std::wstring module(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    if (length < module.size()) {
+      module.resize(length);
+      break;
+    }
+    module.resize(module.size() * 2);
+  }
+  const std::size_t separator = module.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return ".";
+  // A program at a drive's root keeps its separator ("C:\").
+  const bool root = separator == 2 && module[1] == L':';
+  return Utf8(module.substr(0, root ? separator + 1 : separator));
+}
+
+std::string Win32Platform::Title() const { return kApplicationTitle; }
+
+void Win32Platform::End(int exit_status) {
+  if (ended_) return;
+  ended_ = true;
+  exit_status_ = exit_status;
+  ::PostQuitMessage(exit_status);
+}
+
+bool Win32Platform::Ended() const { return ended_; }
+
+bool HourglassShown() { return g_hourglass; }
+
+void SetMessageBoxOwner(void* window) { g_owner = static_cast<HWND>(window); }
+
+int ShowMessageBox(const MessageBoxRequest& request) {
+  const UINT icon = (request.buttons & kMsgBoxCritical) != 0 ? MB_ICONERROR : 0;
+  const HWND owner = g_owner != nullptr && ::IsWindowVisible(g_owner) != 0 ? g_owner : nullptr;
+  ::MessageBoxW(owner, Utf16(request.prompt).c_str(), Utf16(request.title).c_str(),
+                MB_OK | icon | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
+  return kMsgBoxAnswerOk;
+}
+
+void Dispatch(const std::function<void()>& handler) {
+  if (Ended()) return;
+  try {
+    handler();
+    return;
+  } catch (const RuntimeError& error) {
+    ShowStandardErrorReport(error.Number(), error.Description());
+  } catch (const std::exception& error) {
+    ShowStandardErrorReport(kErrInternal, error.what());
+  }
+  End(kExitAfterFailure);
+}
+
+}  // namespace toolkit::win32
