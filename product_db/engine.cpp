@@ -8,6 +8,7 @@
 #include "product_db/engine_errors.h"
 #include "product_db/file_version.h"
 #include "product_db/like_pattern.h"
+#include "product_db/platform_file.h"
 #include "product_db/product_index.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
@@ -245,6 +246,13 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, int typ
   if (closed_) throw EngineError(kErrObjectClosed);
   if (type != kDbOpenSnapshot) throw EngineError(kErrInvalidArgument);
   const SelectStatement statement = ParseSelect(sql);
+  // Nothing is held open once the search is answered (see ReleaseOpenFiles).
+  struct ReleaseOnReturn {
+    ReleaseOnReturn() = default;
+    ReleaseOnReturn(const ReleaseOnReturn&) = delete;
+    ReleaseOnReturn& operator=(const ReleaseOnReturn&) = delete;
+    ~ReleaseOnReturn() { platform::ReleaseOpenFiles(); }
+  } const release;
   // Every read answers from the file that is at the path now, read whole from
   // one version of it: a read during which the file changed is done again.
   for (int attempt = 1;; ++attempt) {

@@ -79,4 +79,11 @@ const char* ReaderVfs();
 // The VFS the writers open with (nullptr: SQLite's default).
 const char* WriterVfs();
 
+// Lets go of the files the readers' connections hold open, until they next
+// read them. Windows will not put a new file in place of one any program
+// holds open, whatever the sharing: between searches a window holds none.
+// A file opened again by its path that is no longer the same file is not
+// read (the read fails, and the search reads the new one).
+void ReleaseOpenFiles();
+
 }  // namespace product_db::platform

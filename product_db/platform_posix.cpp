@@ -167,6 +167,9 @@ void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 
 const char* ReaderVfs() { return nullptr; }
 
+// A file held open never stops another being put in its place here.
+void ReleaseOpenFiles() {}
+
 const char* WriterVfs() {
   static sqlite3_vfs vfs;
   static std::once_flag registered;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "product_db/platform_file.h"
 #include "toolkit/utf8_path.h"
@@ -66,27 +67,79 @@ CreateFailure FromError(DWORD error) {
 }
 
 // ---- The readers' VFS: SQLite's win32 one, but the main database file is
-// opened sharing everything (kShareAll). The readers' connections are
-// immutable, so the file needs no locks and is only ever read.
+// opened sharing everything (kShareAll), and only while it is being read.
+// Windows refuses to move a file over one that any program holds open,
+// whatever the sharing: between searches the window holds nothing open
+// (ReleaseOpenFiles), and opens the file again, by its path, when it next
+// reads it. A different file found there then is refused, never read as
+// the rest of the old one. The readers' connections are immutable, so the
+// file needs no locks and is only ever read.
+
+struct OpenState {
+  std::mutex mutex;
+  std::wstring path;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD volume = 0;
+  std::uint64_t index = 0;
+};
 
 struct SharedFile {
   sqlite3_file base;
-  HANDLE handle;
+  OpenState* state;
 };
 
-HANDLE Of(sqlite3_file* file) { return reinterpret_cast<SharedFile*>(file)->handle; }
+std::mutex g_open_mutex;
+std::set<OpenState*> g_open;
+
+bool Identity(HANDLE handle, DWORD& volume, std::uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = static_cast<std::uint64_t>(Join(info.nFileIndexHigh, info.nFileIndexLow));
+  return true;
+}
+
+// The file's handle, opened again if it was let go; INVALID_HANDLE_VALUE
+// when the file cannot be opened or is no longer the one first opened.
+// Called with the state's mutex held.
+HANDLE Held(OpenState& state) {
+  if (state.handle != INVALID_HANDLE_VALUE) return state.handle;
+  const HANDLE handle = ::CreateFileW(state.path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  DWORD volume = 0;
+  std::uint64_t index = 0;
+  if (!Identity(handle, volume, index) || volume != state.volume || index != state.index) {
+    ::CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  state.handle = handle;
+  return handle;
+}
+
+OpenState& StateOf(sqlite3_file* file) { return *reinterpret_cast<SharedFile*>(file)->state; }
 
 int SharedClose(sqlite3_file* file) {
-  ::CloseHandle(Of(file));
+  OpenState* state = reinterpret_cast<SharedFile*>(file)->state;
+  {
+    const std::lock_guard<std::mutex> lock(g_open_mutex);
+    g_open.erase(state);
+  }
+  if (state->handle != INVALID_HANDLE_VALUE) ::CloseHandle(state->handle);
+  delete state;
   return SQLITE_OK;
 }
 
 int SharedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+  OpenState& state = StateOf(file);
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  const HANDLE handle = Held(state);
+  if (handle == INVALID_HANDLE_VALUE) return SQLITE_IOERR_READ;
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFU);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32U);
   DWORD got = 0;
-  if (::ReadFile(Of(file), buffer, static_cast<DWORD>(amount), &got, &at) == 0 &&
+  if (::ReadFile(handle, buffer, static_cast<DWORD>(amount), &got, &at) == 0 &&
       ::GetLastError() != ERROR_HANDLE_EOF) {
     return SQLITE_IOERR_READ;
   }
@@ -106,8 +159,13 @@ int SharedTruncate(sqlite3_file* /*file*/, sqlite3_int64 /*size*/) { return SQLI
 int SharedSync(sqlite3_file* /*file*/, int /*flags*/) { return SQLITE_OK; }
 
 int SharedFileSize(sqlite3_file* file, sqlite3_int64* size) {
+  OpenState& state = StateOf(file);
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  const HANDLE handle = Held(state);
   LARGE_INTEGER got{};
-  if (::GetFileSizeEx(Of(file), &got) == 0) return SQLITE_IOERR_FSTAT;
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileSizeEx(handle, &got) == 0) {
+    return SQLITE_IOERR_FSTAT;
+  }
   *size = got.QuadPart;
   return SQLITE_OK;
 }
@@ -123,11 +181,25 @@ int SharedFileControl(sqlite3_file* /*file*/, int /*op*/, void* /*argument*/) {
 int SharedSectorSize(sqlite3_file* /*file*/) { return 4096; }
 int SharedDeviceCharacteristics(sqlite3_file* /*file*/) { return SQLITE_IOCAP_IMMUTABLE; }
 
-const sqlite3_io_methods kSharedMethods = {
-    1,          SharedClose,       SharedRead,       SharedWrite,
-    SharedTruncate, SharedSync,    SharedFileSize,   SharedLock,
-    SharedLock, SharedCheckReservedLock, SharedFileControl, SharedSectorSize,
-    SharedDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const sqlite3_io_methods kSharedMethods = {1,
+                                           SharedClose,
+                                           SharedRead,
+                                           SharedWrite,
+                                           SharedTruncate,
+                                           SharedSync,
+                                           SharedFileSize,
+                                           SharedLock,
+                                           SharedLock,
+                                           SharedCheckReservedLock,
+                                           SharedFileControl,
+                                           SharedSectorSize,
+                                           SharedDeviceCharacteristics,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr};
 
 sqlite3_vfs* Win32Vfs() { return sqlite3_vfs_find("win32"); }
 
@@ -139,10 +211,22 @@ int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int f
   file->pMethods = nullptr;
   const std::wstring wide = Wide(name);
   if (wide.empty()) return SQLITE_CANTOPEN;
-  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return SQLITE_CANTOPEN;
-  reinterpret_cast<SharedFile*>(file)->handle = handle;
+  auto* state = new OpenState;
+  state->path = wide;
+  state->handle = handle;
+  if (!Identity(handle, state->volume, state->index)) {
+    ::CloseHandle(handle);
+    delete state;
+    return SQLITE_CANTOPEN;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(g_open_mutex);
+    g_open.insert(state);
+  }
+  reinterpret_cast<SharedFile*>(file)->state = state;
   file->pMethods = &kSharedMethods;
   if (out_flags != nullptr) *out_flags = SQLITE_OPEN_READONLY;
   return SQLITE_OK;
@@ -152,10 +236,9 @@ int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int f
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) {
   const std::wstring wide = Wide(path);
-  const HANDLE handle =
-      wide.empty() ? INVALID_HANDLE_VALUE
-                   : ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = wide.empty() ? INVALID_HANDLE_VALUE
+                                     : ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     handle_ = reinterpret_cast<std::intptr_t>(handle);
     return;
@@ -242,7 +325,9 @@ std::int64_t NowNs() {
   return Nanoseconds(Join(now.dwHighDateTime, now.dwLowDateTime));
 }
 
-void LowerThisThreadsPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+void LowerThisThreadsPriority() {
+  ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
 
 bool AnythingAt(const std::string& path) {
   const std::wstring wide = Wide(path);
@@ -273,8 +358,8 @@ CreateFailure CreateUniqueBeside(const std::string& path, std::string& created) 
     const std::string candidate = folder + "." + name + ".new-" + suffix;
     const std::wstring wide = Wide(candidate);
     if (wide.empty()) return CreateFailure::kInvalidPath;
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       ::CloseHandle(handle);
       created = candidate;
@@ -317,5 +402,15 @@ const char* ReaderVfs() {
 }
 
 const char* WriterVfs() { return nullptr; }
+
+void ReleaseOpenFiles() {
+  const std::lock_guard<std::mutex> lock(g_open_mutex);
+  for (OpenState* state : g_open) {
+    const std::lock_guard<std::mutex> file_lock(state->mutex);
+    if (state->handle == INVALID_HANDLE_VALUE) continue;
+    ::CloseHandle(state->handle);
+    state->handle = INVALID_HANDLE_VALUE;
+  }
+}
 
 }  // namespace product_db::platform

@@ -1,8 +1,6 @@
 #include "tests/support/fixture_db.h"
 
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -54,28 +52,6 @@ void InsertRows(const std::string& path, const std::vector<ProductRow>& rows) {
   }
   sqlite3_finalize(stmt);
   sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
-}
-
-void WriterThatStops(const std::string& path, StoppedWriterMode mode) {
-  if (fork() == 0) {
-    sqlite3* writer = nullptr;
-    sqlite3_open(path.c_str(), &writer);
-    if (mode == StoppedWriterMode::kWriteAheadLog) {
-      sqlite3_exec(writer,
-                   "PRAGMA journal_mode = WAL; INSERT INTO Product (PartNumber) VALUES ('W-1')",
-                   nullptr, nullptr, nullptr);
-    } else {
-      sqlite3_exec(writer, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr);
-      for (int i = 0; i < 2000; ++i) {
-        sqlite3_exec(
-            writer,
-            "INSERT INTO Product (PartNumber, PartDescription) VALUES ('X', hex(randomblob(60)))",
-            nullptr, nullptr, nullptr);
-      }
-    }
-    _exit(0);
-  }
-  wait(nullptr);
 }
 
 std::string RunSql(const std::string& path, const std::string& sql) {

@@ -9,7 +9,9 @@ namespace toolkit::qt {
 
 QIcon AppIcon() { return QIcon(QPixmap(toolkit::kAppIconXpm)); }
 
-QImage AppIconImage() { return QImage(toolkit::kAppIconXpm).convertToFormat(QImage::Format_ARGB32); }
+QImage AppIconImage() {
+  return QImage(toolkit::kAppIconXpm).convertToFormat(QImage::Format_ARGB32);
+}
 
 QString AppIconSvg() {
   const QImage image = AppIconImage();

@@ -121,9 +121,7 @@ class Win32CommandButton : public FocusAdapter<CommandButton> {
 class Win32OptionButton : public FocusAdapter<OptionButton> {
  public:
   using FocusAdapter::FocusAdapter;
-  bool Value() const override {
-    return ::SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  }
+  bool Value() const override { return ::SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
   void OnCommand(WORD code) override {
     if (code != BN_CLICKED) return;
     KeepTabStopOnSelected(::GetParent(handle_));
@@ -281,12 +279,13 @@ class Win32ListItems : public ListItems {
   }
   std::vector<std::size_t> SelectedRows() const override {
     std::vector<std::size_t> rows;
-    const auto selected = static_cast<std::size_t>(::SendMessageW(list_, LVM_GETSELECTEDCOUNT, 0, 0));
+    const auto selected =
+        static_cast<std::size_t>(::SendMessageW(list_, LVM_GETSELECTEDCOUNT, 0, 0));
     rows.reserve(selected);
     LPARAM from = -1;
     while (true) {
-      const auto next = ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(from),
-                                       LVNI_SELECTED);
+      const auto next =
+          ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(from), LVNI_SELECTED);
       if (next < 0) break;
       rows.push_back(static_cast<std::size_t>(next));
       from = next;
@@ -339,7 +338,8 @@ class Win32ListView : public FocusAdapter<ListView> {
       designed.cx = ScaledPixels(columns[i].width, DpiOf(list));
       ::SendMessageW(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&designed));
       headers_.push_back(std::make_unique<Win32ColumnHeader>(list, column, [this] { Fit(); }));
-      headers_.back()->MarkLast(i + 1 == std::min<std::size_t>(columns.size(), ListRowSource::kColumns));
+      headers_.back()->MarkLast(i + 1 ==
+                                std::min<std::size_t>(columns.size(), ListRowSource::kColumns));
       headers_.back()->SetText(columns[i].text);
       headers_.back()->SetWidth(columns[i].width);
     }

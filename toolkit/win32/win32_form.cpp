@@ -50,9 +50,8 @@ std::vector<const ControlDesign*> CreationOrder(const FormDesign& design) {
   for (const ControlDesign& c : design.controls) {
     if (c.labels.empty()) by_tab.push_back(&c);
   }
-  std::stable_sort(by_tab.begin(), by_tab.end(), [](const auto* a, const auto* b) {
-    return a->tab_index < b->tab_index;
-  });
+  std::stable_sort(by_tab.begin(), by_tab.end(),
+                   [](const auto* a, const auto* b) { return a->tab_index < b->tab_index; });
   std::vector<const ControlDesign*> order;
   for (const ControlDesign* c : by_tab) {
     for (const ControlDesign& label : design.controls) {
@@ -75,9 +74,10 @@ const ControlDesign* Find(const FormDesign& design, const std::string& name) {
 Win32Form::Win32Form(const FormDesign& design) : design_(design) {
   ::InitCommonControls();
   RegisterWindowClass();
-  window_ = ::CreateWindowExW(kWindowExStyle, kWindowClass, Utf16(design.caption).c_str(),
-                              kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  window_ =
+      ::CreateWindowExW(kWindowExStyle, kWindowClass, Utf16(design.caption).c_str(), kWindowStyle,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                        nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) throw RuntimeError(kErrInternal, "Windows could not make the window");
   ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
@@ -112,7 +112,8 @@ Win32Form::Win32Form(const FormDesign& design) : design_(design) {
     const ControlDesign* named = Find(design, c.labels);
     if (named == nullptr || named->kind != ControlKind::kListView) continue;
     std::string name = c.caption;
-    if (name.size() >= 2 && name.compare(name.size() - 2, 2, " *") == 0) name.resize(name.size() - 2);
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, " *") == 0)
+      name.resize(name.size() - 2);
     const auto& list = dynamic_cast<const NativeControl&>(*controls_.at(named->name));
     ::SetWindowTextW(list.Handle(), Utf16(name).c_str());
   }
@@ -182,7 +183,8 @@ LRESULT Win32Form::Handle(UINT message, WPARAM w, LPARAM l) {
         // Enter on a focused button presses it; anywhere else Enter presses
         // nothing (the window has no default button).
         const HWND focus = ::GetFocus();
-        if (NativeFor(focus) != nullptr && dynamic_cast<CommandButton*>(NativeFor(focus)) != nullptr)
+        if (NativeFor(focus) != nullptr &&
+            dynamic_cast<CommandButton*>(NativeFor(focus)) != nullptr)
           ::SendMessageW(focus, BM_CLICK, 0, 0);
         return 0;
       }

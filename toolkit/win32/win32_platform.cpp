@@ -39,8 +39,7 @@ bool OpenTheClipboard() {
 
 }  // namespace
 
-Win32Platform::Win32Platform(std::optional<std::string> app_path)
-    : app_path_(std::move(app_path)) {
+Win32Platform::Win32Platform(std::optional<std::string> app_path) : app_path_(std::move(app_path)) {
   previous_ = InstallPlatform(Platform{this, this, this, this});
   previous_handler_ = SetMessageBoxHandler(ShowMessageBox);
 }
