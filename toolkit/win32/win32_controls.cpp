@@ -133,8 +133,12 @@ class Win32OptionButton : public FocusAdapter<OptionButton> {
   static void KeepTabStopOnSelected(HWND parent) {
     for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t window_class[16] = {};
+      ::GetClassNameW(child, window_class, 16);
       const auto style = static_cast<DWORD>(::GetWindowLongPtrW(child, GWL_STYLE));
-      if ((style & BS_TYPEMASK) != BS_AUTORADIOBUTTON) continue;
+      // (Other classes' styles reuse the button-type bits.)
+      if (lstrcmpiW(window_class, WC_BUTTONW) != 0 || (style & BS_TYPEMASK) != BS_AUTORADIOBUTTON)
+        continue;
       const bool checked = ::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
       const DWORD wanted = checked ? (style | WS_TABSTOP) : (style & ~DWORD{WS_TABSTOP});
       if (wanted != style) ::SetWindowLongPtrW(child, GWL_STYLE, static_cast<LONG_PTR>(wanted));

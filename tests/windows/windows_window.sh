@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The Windows program end to end, as a counter clerk meets it: the real .exe
+# under Wine on Xvfb with a window manager, in a program folder whose name
+# only UTF-16 spells, driven by real keys. The clipboard is read from inside
+# Windows (wine_helper clipboard), where its CR LF line ends are still whole.
+#   windows_window.sh corvanta-search.exe wine_helper.exe
+set -euo pipefail
+exe=$1
+helper=$2
+source "$(dirname "$0")/../e2e/x_session.sh"
+export WINEDEBUG=-all
+
+# One Wine session per run, on this test's display.
+wineserver -k 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+start_window_manager
+
+folder="$work/Prix été"
+mkdir -p "$folder"
+cp "$exe" "$folder/corvanta-search.exe"
+
+wait_long() {  # title -> window id, waiting as long as Wine takes to start a program
+  for _ in $(seq 1 600); do
+    local id
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+start() {
+  (cd "$folder" && wine corvanta-search.exe >"$work/app.log" 2>&1) &
+  app_pid=$!
+}
+keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
+box() {  # title key: the message box appears; the key closes it
+  local id
+  id=$(wait_long "$1") || fail "no '$1' message box"
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.3
+  xdotool key "$2"
+  sleep 0.7
+  xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "the '$1' box did not close"
+  return 0
+}
+expect_clipboard() {
+  local got want
+  sleep 0.3
+  got=$(wine "$helper" clipboard | od -c)
+  want=$(printf "$1" | od -c)
+  [[ "$got" == "$want" ]] || { echo "clipboard holds:"; echo "$got"; echo "expected:"; echo "$want"; fail "$2"; }
+}
+ended() {
+  for _ in $(seq 1 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status -eq 0 ]] || fail "exit status $status"
+}
+
+# First start, no price list beside the program: the designed message, and
+# the file made.
+start
+box 'Corvanta Database Initialization' Return
+wid=$(wait_long 'Corvanta Product Search') || fail "the window did not appear after the message"
+[[ -s "$folder/Products.mdb" ]] || fail "no Products.mdb was made in the program's folder"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+sleep 0.3
+# Exit from the keyboard: from the Part Number option, Tab to the box,
+# Search is off, Clear, the list, Exit.
+keys Tab Tab Tab Tab space
+ended
+
+# A price list, as the import leaves it (dated a little in the past).
+write_list() {
+  {
+    echo "CREATE TABLE Product (PartNumber TEXT NOT NULL, D2IReference TEXT, ListPrice TEXT DEFAULT '0.00', PartDescription TEXT);"
+    sed -E "s/^\('([^']*)', /INSERT INTO Product VALUES ('\1', NULL, /; s/\)\$/);/"
+  } | sqlite3 "$1"
+  touch -d '-10 seconds' "$1"
+}
+rm "$folder/Products.mdb"
+write_list "$folder/Products.mdb" <<'ROWS'
+('AB-1234', '12.50', 'Hex nut')
+('AB-12345-X', '1234.00', 'Washer')
+('ZZ-1', '1.00', 'Écrou à œil brass valve')
+ROWS
+before=$(sha256sum "$folder/Products.mdb")
+
+start
+wid=$(wait_long 'Corvanta Product Search') || fail "the window did not appear"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+sleep 0.5
+
+# A pattern the engine refuses: its error box, and the typed text stays.
+keys Tab
+type_text "ab["
+keys Return
+box 'Part Number Search' Return
+# Part-number search: Enter in the box searches and puts the focus in the
+# list of results; Ctrl+A and the copy key.
+keys BackSpace
+keys Return
+sleep 0.5
+keys ctrl+a ctrl+c
+expect_clipboard '    AB-1234         12.50    Hex nut\r\n    AB-12345-X    1234.00    Washer\r\n' \
+  "part-number search, Ctrl+A and Ctrl+C"
+
+# Copy, the button: the list, Exit, Copy.
+wine "$helper" clear
+keys Tab Tab space
+expect_clipboard '    AB-1234         12.50    Hex nut\r\n    AB-12345-X    1234.00    Washer\r\n' \
+  "the Copy button"
+
+# A new price list put in place while the window is open, as the import puts
+# it (moved over the file in use), then a search: the new prices.
+write_list "$work/new.mdb" <<'ROWS'
+('AB-1234', '13.75', 'Hex nut')
+('ZZ-1', '1.10', 'Écrou à œil brass valve')
+ROWS
+wine "$helper" replace "$(winepath -w "$work/new.mdb")" "$(winepath -w "$folder/Products.mdb")" ||
+  fail "the new price list could not be moved over the one the window has open"
+touch -d '-10 seconds' "$folder/Products.mdb"
+before=$(sha256sum "$folder/Products.mdb")
+# Back to the box: Exit, the list, Clear, Search, the box.
+keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+sleep 0.5
+keys ctrl+a ctrl+c
+expect_clipboard '    AB-1234       13.75    Hex nut\r\n' "the re-imported list at the next search"
+
+# Description search: back to the options, the arrow selects Description and
+# puts the focus in its box.
+keys shift+Tab shift+Tab shift+Tab shift+Tab Down
+type_text "BRASS valve"
+keys Return
+sleep 0.5
+keys ctrl+a ctrl+c
+expect_clipboard '    ZZ-1           1.10    Écrou à œil brass valve\r\n' "description search"
+
+# Exit: the list, Exit.
+keys Tab space
+ended
+[[ "$(sha256sum "$folder/Products.mdb")" == "$before" ]] || fail "searching changed the price list"
+echo "Windows program under Wine: first start, part number, pattern error, Ctrl+C, Copy, re-import, description and Exit as expected"

@@ -1,0 +1,63 @@
+// What the Windows end-to-end test asks of Windows from inside Wine:
+//   wine_helper clipboard        the clipboard's CF_UNICODETEXT, as UTF-8 bytes
+//                                with its line ends as they are (Wine turns CR
+//                                LF into LF when it hands text to X11)
+//   wine_helper clear            empties the clipboard
+//   wine_helper replace FROM TO  moves FROM over TO as an import does
+//                                (MoveFileExW, replacing, written through)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int PrintClipboard() {
+  for (int attempt = 0; ::OpenClipboard(nullptr) == 0; ++attempt) {
+    if (attempt == 50) return 2;
+    ::Sleep(20);
+  }
+  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+  if (data != nullptr) {
+    const auto* text = static_cast<const wchar_t*>(::GlobalLock(data));
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+    ::GlobalUnlock(data);
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::fwrite(utf8.data(), 1, std::strlen(utf8.c_str()), stdout);
+  }
+  ::CloseClipboard();
+  return 0;
+}
+
+int ClearClipboard() {
+  if (::OpenClipboard(nullptr) == 0) return 2;
+  ::EmptyClipboard();
+  ::CloseClipboard();
+  return 0;
+}
+
+int Replace(const wchar_t* from, const wchar_t* to) {
+  // A window reading the list holds it open for a moment: try again, as the
+  // import does.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return 0;
+    ::Sleep(50);
+  }
+  std::fprintf(stderr, "MoveFileExW failed: Windows error %lu\n", ::GetLastError());
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+  if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0) return PrintClipboard();
+  if (argc == 2 && std::wcscmp(argv[1], L"clear") == 0) return ClearClipboard();
+  if (argc == 4 && std::wcscmp(argv[1], L"replace") == 0) return Replace(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: wine_helper clipboard | clear | replace FROM TO\n");
+  return 2;
+}
