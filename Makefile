@@ -4,7 +4,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test lint test-sanitizers test-tsan fuzz bench package clean
+.PHONY: all deps configure build run test lint test-sanitizers test-tsan fuzz bench package clean \
+	windows windows-build windows-packages
 
 all: build
 
@@ -32,8 +33,32 @@ run: configure
 	fi
 	@scripts/run-app $(BUILD_DIR)/corvanta-search
 
-test: build
+# The Linux program's suite, then the Windows program's under Wine.
+test: build windows-packages
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
+
+# The Windows program, cross-built with MinGW-w64: build-windows/ holds
+# corvanta-search.exe (static: no DLL to ship), the portable folder as a zip
+# and the installer.
+WINDOWS_DIR ?= build-windows
+VERSION = $(shell grep -m1 -o ' VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+export WINEPREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
+export WINEDEBUG ?= -all
+
+$(WINDOWS_DIR)/build.ninja: | deps
+	scripts/windows-sources $(WINDOWS_DIR)/sqlite
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_SQLITE_SOURCE=$(CURDIR)/$(WINDOWS_DIR)/sqlite
+
+windows-build: deps $(WINDOWS_DIR)/build.ninja
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+windows-packages: windows-build
+	tests/windows/wine_prefix.sh
+	packaging/windows/make-packages $(WINDOWS_DIR) $(VERSION)
+
+windows: windows-packages
 
 # The habits, checked: formatting (clang-format), the naming rules
 # (.clang-tidy), and the case-folding table against its generator.
