@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build run test lint test-sanitizers test-tsan fuzz bench package clean \
-	windows windows-build windows-packages
+	windows windows-build windows-packages bench-windows
 
 all: build
 
@@ -46,10 +46,13 @@ VERSION = $(shell grep -m1 -o ' VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 export WINEPREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
 export WINEDEBUG ?= -all
 
+# (Its end-to-end test checks the window's geometry with the Linux build's
+# geometry_check.)
 $(WINDOWS_DIR)/build.ninja: | deps
 	scripts/windows-sources $(WINDOWS_DIR)/sqlite
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_SQLITE_SOURCE=$(CURDIR)/$(WINDOWS_DIR)/sqlite
+	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_SQLITE_SOURCE=$(CURDIR)/$(WINDOWS_DIR)/sqlite \
+	  -DCORVANTA_GEOMETRY_CHECK=$(CURDIR)/$(BUILD_DIR)/geometry_check
 
 windows-build: deps $(WINDOWS_DIR)/build.ninja
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
@@ -59,6 +62,13 @@ windows-packages: windows-build
 	packaging/windows/make-packages $(WINDOWS_DIR) $(VERSION)
 
 windows: windows-packages
+
+# The engine's speed on Windows, under Wine: the same in-memory targets as
+# `make bench`; the figures go into build-windows/bench.json.
+bench-windows: windows-build
+	tests/windows/wine_prefix.sh
+	wine $(WINDOWS_DIR)/corvanta-bench.exe --data $(WINDOWS_DIR)/bench-data \
+	  --json $(WINDOWS_DIR)/bench.json $(BENCH_ARGS)
 
 # The habits, checked: formatting (clang-format), the naming rules
 # (.clang-tidy), and the case-folding table against its generator.

@@ -23,7 +23,10 @@
 #include <iostream>
 #include <numeric>
 
+#include "bench/bench_process.h"
+#include "bench/bench_report.h"
 #include "bench/bench_timing.h"
+#include "bench/engine_figures.h"
 #include "product_db/create_db.h"
 #include "product_db/engine.h"
 #include "product_db/text_fold.h"
@@ -39,7 +42,12 @@
 #include "tools/import/product_writer.h"
 
 namespace fs = std::filesystem;
+using bench::Check;
+using bench::Compared;
+using bench::Line;
 using bench::MedianMs;
+using bench::Table;
+using bench::WriteJson;
 
 namespace {
 
@@ -102,89 +110,6 @@ std::string EnsureEmpty(const Options& o) {
   return folder.string();
 }
 
-// ---- the plain in-memory scan, and the table as the other tools see it -------------
-
-struct Table {
-  std::vector<std::string> part_numbers;
-  std::string folded;                  // folded descriptions, each followed by '\0'
-  std::vector<std::size_t> starts;     // rows + 1
-  std::vector<std::uint32_t> rank;     // row -> place in part-number order
-  std::vector<std::uint32_t> by_rank;  // place -> row
-};
-
-Table LoadTable(const std::string& db_path) {
-  Table t;
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT PartNumber, PartDescription FROM Product ORDER BY rowid", -1,
-                     &stmt, nullptr);
-  std::vector<std::string> keys;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    const auto* pn = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    const auto* d = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    t.part_numbers.emplace_back(pn ? pn : "");
-    keys.push_back(product_db::FoldCase(t.part_numbers.back()));
-    t.starts.push_back(t.folded.size());
-    if (d != nullptr) t.folded += product_db::FoldCase(d);
-    t.folded.push_back('\0');
-  }
-  t.starts.push_back(t.folded.size());
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  t.by_rank.resize(keys.size());
-  std::iota(t.by_rank.begin(), t.by_rank.end(), 0U);
-  std::stable_sort(t.by_rank.begin(), t.by_rank.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-  t.rank.resize(keys.size());
-  for (std::uint32_t i = 0; i < t.by_rank.size(); ++i) t.rank[t.by_rank[i]] = i;
-  return t;
-}
-
-// All folded descriptions read once with a 16-bytes-at-a-time search for the
-// first word, the others looked for in the rows it hits; the hits sorted into
-// part-number order.
-std::vector<std::string> PlainScan(const Table& t, const std::vector<std::string>& words) {
-  std::vector<std::uint32_t> hits;
-  const std::string_view all(t.folded);
-  std::size_t from = 0;
-  std::size_t row = 0;
-  while (true) {
-    const std::size_t at = product_db::FindText(all, words[0], from);
-    if (at == std::string_view::npos) break;
-    while (t.starts[row + 1] <= at) ++row;
-    const std::size_t end = t.starts[row + 1] - 1;
-    if (at + words[0].size() > end) {
-      from = at + 1;
-      continue;
-    }
-    const std::string_view d = all.substr(t.starts[row], end - t.starts[row]);
-    const bool every = std::all_of(words.begin() + 1, words.end(), [&](const std::string& w) {
-      return product_db::FindText(d, w) != std::string_view::npos;
-    });
-    if (every) hits.push_back(t.rank[row]);
-    from = t.starts[row + 1];
-  }
-  std::sort(hits.begin(), hits.end());
-  std::vector<std::string> parts;
-  parts.reserve(hits.size());
-  for (const std::uint32_t place : hits) parts.push_back(t.part_numbers[t.by_rank[place]]);
-  return parts;
-}
-
-// ---- ours ---------------------------------------------------------------------------------
-
-std::vector<std::string> Ours(product_db::Database& db, const std::string& sql) {
-  auto rs = db.OpenRecordset(sql);
-  auto snapshot = rs->Snapshot();
-  const std::size_t column = snapshot->RequireColumn("PartNumber");
-  std::vector<std::string> parts;
-  parts.reserve(snapshot->Count());
-  for (std::size_t i = 0; i < snapshot->Count(); ++i)
-    parts.emplace_back(snapshot->Cell(i, column).value_or(""));
-  return parts;
-}
-
 // ---- the real window --------------------------------------------------------------------
 
 struct Window {
@@ -239,86 +164,6 @@ class FirstRows : public toolkit::ListRowSource {
   std::shared_ptr<const toolkit::ListRowSource> all_;
   std::size_t count_;
 };
-
-// ---- report ----------------------------------------------------------------------------
-
-int g_failures = 0;
-
-// Every pair of figures compared, for build/bench.json.
-struct Comparison {
-  std::string scenario;
-  double ours_ms;
-  std::string reference;
-  double reference_ms;
-};
-std::vector<Comparison> g_comparisons;
-
-void Compared(const std::string& scenario, double ours_ms, const std::string& reference,
-              double reference_ms) {
-  g_comparisons.push_back({scenario, ours_ms, reference, reference_ms});
-}
-
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-void WriteJson(const std::string& path) {
-  std::ofstream out(path);
-  out << "[\n";
-  for (std::size_t i = 0; i < g_comparisons.size(); ++i) {
-    const Comparison& c = g_comparisons[i];
-    char figures[160];
-    std::snprintf(figures, sizeof figures,
-                  "\"ours_ms\": %.3f, \"reference_ms\": %.3f, \"ratio\": %.4f", c.ours_ms,
-                  c.reference_ms, c.ours_ms / c.reference_ms);
-    out << "  {\"scenario\": " << JsonText(c.scenario) << ", " << figures
-        << ", \"reference\": " << JsonText(c.reference) << "}"
-        << (i + 1 < g_comparisons.size() ? ",\n" : "\n");
-  }
-  out << "]\n";
-}
-
-// SQLite reading every value of the table once: the floor for reading it
-// into memory, and the yardstick of the first search.
-void SqliteFullRead(const std::string& db_path) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM Product", -1, &stmt, nullptr);
-  const int columns = sqlite3_column_count(stmt);
-  std::size_t bytes = 0;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    for (int c = 0; c < columns; ++c) {
-      sqlite3_column_text(stmt, c);
-      bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
-    }
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  if (bytes == 0) std::fprintf(stderr, "the table is empty\n");
-}
-
-void Line(const std::string& what, double ms, const std::string& verdict = "") {
-  std::printf("  %-64s %10.2f ms  %s\n", what.c_str(), ms, verdict.c_str());
-}
-
-std::string Check(bool ok, const std::string& target) {
-  if (!ok) ++g_failures;
-  return (ok ? "ok    " : "MISSED ") + target;
-}
-
-void Same(const std::string& what, const std::vector<std::string>& ours,
-          const std::vector<std::string>& reference) {
-  const bool same = ours == reference;
-  if (!same) ++g_failures;
-  std::printf("  %-64s %10zu rows  %s\n", what.c_str(), ours.size(),
-              same ? "same rows, same order" : "DIFFERENT from the plain scan");
-}
 
 int MemoryProbe(const std::string& folder) {
   Window w(folder);
@@ -396,77 +241,13 @@ int main(int argc, char* argv[]) {
 
   // The engine's searches, against the plain scan and the other tools.
   std::printf("\nSearches (rows ready, in part-number order)\n");
-  const Table table = LoadTable(db_path);
-  const std::string two_words = search_window::DescriptionStatement("brass valve");
-  const std::string common = search_window::DescriptionStatement("nut");
-  const std::string prefix = search_window::PartNumberStatement("ab12");
+  const Table table = bench::LoadTable(db_path);
+  bench::EngineFigures engine = bench::MeasureEngine(db_path, table, r);
+  product_db::Database* db = engine.db.get();
 
-  // Right after opening, before the table is in memory: the search is
-  // answered from the file. From the open to the rows.
-  const double full_read = MedianMs(3, [&] { SqliteFullRead(db_path); });
-  Line("SQLite full read: every value of the table once", full_read);
-  const auto first_search = [&](const std::string& sql, const std::string& what,
-                                const std::vector<std::string>& reference) {
-    std::vector<std::string> rows;
-    const double ms = MedianMs(5, [&] {
-      auto fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
-      rows = Ours(*fresh, sql);
-      fresh->Close();
-    });
-    Same("check: first search right after opening, " + what, rows, reference);
-    Line("first search right after opening, " + what, ms,
-         Check(ms <= 0.5 * full_read, "<= 0.5 x SQLite full read"));
-    Compared("first search right after opening, " + what, ms, "SQLite full read", full_read);
-  };
-  first_search(two_words, "two words (brass valve)", PlainScan(table, {"brass", "valve"}));
-  {
-    auto reference = product_db::DBEngine().OpenDatabase(db_path, 4);
-    reference->WaitForIndex();
-    first_search(prefix, "part-number prefix ab12", Ours(*reference, prefix));
-  }
-  // From the open until the table is in memory (letting it go again is not
-  // part of it).
-  std::vector<double> reads;
-  for (int i = 0; i < 3; ++i) {
-    std::unique_ptr<product_db::Database> fresh;
-    reads.push_back(bench::OnceMs([&] {
-      fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
-      fresh->WaitForIndex();
-    }));
-    fresh->Close();
-  }
-  std::sort(reads.begin(), reads.end());
-  const double read_into_memory = reads[reads.size() / 2];
-  Line("reading the table into memory (the background work)", read_into_memory,
-       Check(read_into_memory <= 1.5 * full_read, "<= 1.5 x SQLite full read"));
-  Compared("reading the table into memory", read_into_memory, "SQLite full read", full_read);
-
-  auto db = product_db::DBEngine().OpenDatabase(db_path, 4);
-  db->WaitForIndex();
-
-  Same("check: brass valve", Ours(*db, two_words), PlainScan(table, {"brass", "valve"}));
-  Same("check: nut", Ours(*db, common), PlainScan(table, {"nut"}));
-  Same("check: écrou (accents and case folded)",
-       Ours(*db, search_window::DescriptionStatement("ÉCROU")), PlainScan(table, {"écrou"}));
-
-  const double scan_two = MedianMs(r, [&] { PlainScan(table, {"brass", "valve"}); });
-  const double ours_two = MedianMs(r, [&] { Ours(*db, two_words); });
+  // The same two words through the command-line tools.
   const double rg_two = MedianMs(std::min(r, 5), [&] {
     bench::Shell("rg -i -F brass '" + csv + "' | rg -i -F valve | sort > /dev/null");
-  });
-  sqlite3* raw = nullptr;
-  sqlite3_open_v2(db_path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  const auto sqlite_rows = [&](const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-    }
-    sqlite3_finalize(stmt);
-  };
-  const double like_two = MedianMs(3, [&] {
-    sqlite_rows(
-        "SELECT * FROM Product WHERE PartDescription LIKE '%brass%' AND PartDescription LIKE "
-        "'%valve%' ORDER BY +PartNumber");
   });
   // FTS5 trigram, built once beside the catalog.
   const std::string fts = folder + "/fts5.db";
@@ -488,31 +269,20 @@ int main(int argc, char* argv[]) {
     sqlite3_finalize(stmt);
     std::sort(places.begin(), places.end());
   });
-  Line("two words (brass valve): plain in-memory scan", scan_two);
+  sqlite3_close(fts_db);
   Line("two words: SQLite FTS5 trigram + sort", fts_two);
   Line("two words: rg -i -F brass CSV | rg -i -F valve | sort", rg_two);
-  Line("two words: SQLite LIKE, scan then sort", like_two);
-  Line("two words: ours", ours_two,
-       Check(ours_two <= 2 * scan_two && ours_two * 2 <= rg_two,
-             "<= 2 x plain scan, >= 2 x faster than rg"));
-  Compared("two words (brass valve)", ours_two, "plain in-memory scan", scan_two);
-  Compared("two words (brass valve)", ours_two, "rg -i -F brass | rg -i -F valve | sort", rg_two);
-
-  const double ours_prefix = MedianMs(r, [&] { Ours(*db, prefix); });
-  const double like_prefix = MedianMs(3, [&] {
-    sqlite_rows("SELECT * FROM Product WHERE PartNumber LIKE 'ab12%' ORDER BY PartNumber");
-  });
-  Line("part-number prefix ab12: SQLite LIKE", like_prefix);
-  Line("part-number prefix ab12 (" + std::to_string(Ours(*db, prefix).size()) + " rows): ours",
-       ours_prefix, Check(ours_prefix <= 2.0, "<= 2 ms"));
-  Compared("part-number prefix ab12", ours_prefix, "SQLite LIKE", like_prefix);
+  Line("two words: ours against rg", engine.ours_two_words_ms,
+       Check(engine.ours_two_words_ms * 2 <= rg_two, ">= 2 x faster than rg"));
+  Compared("two words (brass valve)", engine.ours_two_words_ms,
+           "rg -i -F brass | rg -i -F valve | sort", rg_two);
 
   // The common word, the whole result in the real window's list.
   std::printf("\nThe window (offscreen Qt)\n");
   const double rg_common = MedianMs(
       std::min(r, 5), [&] { bench::Shell("rg -i -F nut '" + csv + "' | sort > /dev/null"); });
   Window w(folder);
-  w.WaitForItsIndex(scan_two);
+  w.WaitForItsIndex(engine.plain_scan_two_words_ms);
   const double window_common = MedianMs(r, [&] { w.Search(true, "nut"); });
   const std::size_t common_rows = w.form.Get<toolkit::ListView>("ListView1").Items().Count();
   Line("common word (nut): rg -i -F nut CSV | sort", rg_common);
@@ -609,12 +379,7 @@ int main(int argc, char* argv[]) {
       "  %-64s %10.0f MiB  %s\n", "peak resident memory, window after the searches above", peak,
       Check(peak <= limit, "<= " + std::to_string(static_cast<int>(limit)) + " MiB").c_str());
 
-  sqlite3_close(raw);
-  sqlite3_close(fts_db);
   WriteJson(o.json);
   std::printf("\nfigures written to %s\n", o.json.c_str());
-  std::printf("\n%s\n", g_failures == 0
-                            ? "every target met"
-                            : (std::to_string(g_failures) + " target(s) missed").c_str());
-  return g_failures == 0 ? 0 : 1;
+  return bench::Verdict();
 }

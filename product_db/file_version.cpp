@@ -87,9 +87,13 @@ LookFailure LookAt(const std::string& path, Look& look) {
       look.short_of_its_size = true;
     }
   }
-  look.writing =
-      file.OthersWriteLock(kPendingByte, 1) || file.OthersWriteLock(kSharedFirst, kSharedSize);
-  look.reserved = file.OthersWriteLock(kReservedByte, 1);
+  // One look over all of SQLite's lock bytes, and a closer one only when
+  // another program holds any of them (each look is a call into the system).
+  if (file.OthersWriteLock(kPendingByte, kSharedFirst + kSharedSize - kPendingByte)) {
+    look.writing =
+        file.OthersWriteLock(kPendingByte, 1) || file.OthersWriteLock(kSharedFirst, kSharedSize);
+    look.reserved = file.OthersWriteLock(kReservedByte, 1);
+  }
   return LookFailure::kNone;
 }
 

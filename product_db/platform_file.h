@@ -45,6 +45,7 @@ class ReadOnlyFile {
   bool OthersWriteLock(std::int64_t start, std::int64_t length) const;
 
  private:
+  std::string path_;
   std::intptr_t handle_ = -1;
   OpenFailure failure_ = OpenFailure::kNone;
 };

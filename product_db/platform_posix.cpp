@@ -56,7 +56,7 @@ int PathAsGiven(sqlite3_vfs* vfs, const char* path, int out_size, char* out) {
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
   handle_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (handle_ >= 0) return;
   switch (errno) {

@@ -1,10 +1,12 @@
 // clang-format off
 #include <windows.h>
+#include <winternl.h>
 // clang-format on
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -43,6 +45,37 @@ std::wstring Wide(const std::string& path) {
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// The file's index on its volume (FileInternalInformation): what
+// GetFileInformationByHandle gives as nFileIndexHigh/Low, without also
+// asking for the volume's serial number, which costs a search far more than
+// the rest of its look at the file (half a millisecond under Wine).
+constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+bool FileIndex(HANDLE handle, std::uint64_t& index) {
+  LARGE_INTEGER internal{};
+  IO_STATUS_BLOCK status{};
+  if (!NT_SUCCESS(::NtQueryInformationFile(handle, &status, &internal, sizeof internal,
+                                           kFileInternalInformation))) {
+    return false;
+  }
+  index = static_cast<std::uint64_t>(internal.QuadPart);
+  return true;
+}
+
+// The volume serial number of the file at `path`, asked of Windows again
+// only when another file (another index) stands there: the same file at the
+// same path is on the same volume.
+std::uint64_t VolumeOf(const std::string& path, std::uint64_t index, HANDLE handle) {
+  static std::mutex mutex;
+  static std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> known;  // index, serial
+  const std::lock_guard<std::mutex> lock(mutex);
+  const auto it = known.find(path);
+  if (it != known.end() && it->second.first == index) return it->second.second;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return 0;
+  known[path] = {index, info.dwVolumeSerialNumber};
+  return info.dwVolumeSerialNumber;
+}
+
 CreateFailure FromError(DWORD error) {
   switch (error) {
     case ERROR_FILE_EXISTS:
@@ -79,7 +112,6 @@ struct OpenState {
   std::mutex mutex;
   std::wstring path;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  DWORD volume = 0;
   std::uint64_t index = 0;
 };
 
@@ -91,14 +123,6 @@ struct SharedFile {
 std::mutex g_open_mutex;
 std::set<OpenState*> g_open;
 
-bool Identity(HANDLE handle, DWORD& volume, std::uint64_t& index) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(handle, &info) == 0) return false;
-  volume = info.dwVolumeSerialNumber;
-  index = static_cast<std::uint64_t>(Join(info.nFileIndexHigh, info.nFileIndexLow));
-  return true;
-}
-
 // The file's handle, opened again if it was let go; INVALID_HANDLE_VALUE
 // when the file cannot be opened or is no longer the one first opened.
 // Called with the state's mutex held.
@@ -107,9 +131,8 @@ HANDLE Held(OpenState& state) {
   const HANDLE handle = ::CreateFileW(state.path.c_str(), GENERIC_READ, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return handle;
-  DWORD volume = 0;
   std::uint64_t index = 0;
-  if (!Identity(handle, volume, index) || volume != state.volume || index != state.index) {
+  if (!FileIndex(handle, index) || index != state.index) {
     ::CloseHandle(handle);
     return INVALID_HANDLE_VALUE;
   }
@@ -217,7 +240,7 @@ int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int f
   auto* state = new OpenState;
   state->path = wide;
   state->handle = handle;
-  if (!Identity(handle, state->volume, state->index)) {
+  if (!FileIndex(handle, state->index)) {
     ::CloseHandle(handle);
     delete state;
     return SQLITE_CANTOPEN;
@@ -234,7 +257,7 @@ int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int f
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
   const std::wstring wide = Wide(path);
   const HANDLE handle = wide.empty() ? INVALID_HANDLE_VALUE
                                      : ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr,
@@ -266,19 +289,21 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 bool ReadOnlyFile::Stat(FileStat& stat) const {
-  BY_HANDLE_FILE_INFORMATION info{};
   FILE_BASIC_INFO basic{};
-  if (::GetFileInformationByHandle(Handle(handle_), &info) == 0 ||
-      ::GetFileInformationByHandleEx(Handle(handle_), FileBasicInfo, &basic, sizeof basic) == 0) {
+  FILE_STANDARD_INFO standard{};
+  std::uint64_t index = 0;
+  if (::GetFileInformationByHandleEx(Handle(handle_), FileBasicInfo, &basic, sizeof basic) == 0 ||
+      ::GetFileInformationByHandleEx(Handle(handle_), FileStandardInfo, &standard,
+                                     sizeof standard) == 0 ||
+      !FileIndex(Handle(handle_), index)) {
     return false;
   }
-  stat.device = info.dwVolumeSerialNumber;
-  stat.file_id = static_cast<std::uint64_t>(Join(info.nFileIndexHigh, info.nFileIndexLow));
-  stat.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  stat.device = VolumeOf(path_, index, Handle(handle_));
+  stat.file_id = index;
+  stat.size = standard.EndOfFile.QuadPart;
   stat.modified_ns = Nanoseconds(basic.LastWriteTime.QuadPart);
   stat.changed_ns = Nanoseconds(basic.ChangeTime.QuadPart);
-  stat.regular = ::GetFileType(Handle(handle_)) == FILE_TYPE_DISK &&
-                 (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  stat.regular = ::GetFileType(Handle(handle_)) == FILE_TYPE_DISK && standard.Directory == 0;
   return true;
 }
 

@@ -3,10 +3,13 @@
 # under Wine on Xvfb with a window manager, in a program folder whose name
 # only UTF-16 spells, driven by real keys. The clipboard is read from inside
 # Windows (wine_helper clipboard), where its CR LF line ends are still whole.
-#   windows_window.sh corvanta-search.exe wine_helper.exe
+# The window's geometry is checked on a screenshot against its design by
+# the Linux build's geometry_check.
+#   windows_window.sh corvanta-search.exe wine_helper.exe geometry_check
 set -euo pipefail
 exe=$1
 helper=$2
+geometry_check=$3
 source "$(dirname "$0")/../e2e/x_session.sh"
 export WINEDEBUG=-all
 
@@ -92,6 +95,8 @@ start
 wid=$(wait_long 'Corvanta Product Search') || fail "the window did not appear"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 sleep 0.5
+import -window "$wid" "$work/window.png"
+"$geometry_check" "$work/window.png" || fail "the window's geometry"
 
 # A pattern the engine refuses: its error box, and the typed text stays.
 keys Tab
@@ -142,4 +147,4 @@ expect_clipboard '    ZZ-1           1.10    Écrou à œil brass valve\r\n' "de
 keys Tab space
 ended
 [[ "$(sha256sum "$folder/Products.mdb")" == "$before" ]] || fail "searching changed the price list"
-echo "Windows program under Wine: first start, part number, pattern error, Ctrl+C, Copy, re-import, description and Exit as expected"
+echo "Windows program under Wine: first start, geometry, part number, pattern error, Ctrl+C, Copy, re-import, description and Exit as expected"

@@ -1,0 +1,99 @@
+// The engine's speed on Windows (make bench-windows, under Wine): the same
+// searches and targets as the Linux benchmark's, on a generated catalog.
+//   corvanta-bench [--rows N] [--data DIR] [--repeats R] [--json PATH]
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "bench/bench_report.h"
+#include "bench/engine_figures.h"
+#include "product_db/create_db.h"
+#include "toolkit/utf8_path.h"
+#include "tools/catalog/demo_catalog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  std::uint64_t rows = 1'000'000;
+  std::string data = "bench-data";
+  std::string json = "bench.json";
+  int repeats = 9;
+};
+
+// The demo catalog as a price list, made by the program's own creation code
+// and filled in one transaction (the Linux benchmark imports it as CSV; the
+// rows are the same).
+std::string EnsureCatalog(const Options& o) {
+  const fs::path folder = toolkit::Utf8Path(o.data) / std::to_string(o.rows);
+  fs::create_directories(folder);
+  const std::string db_path = toolkit::Utf8String(folder / "Products.mdb");
+  if (fs::exists(toolkit::Utf8Path(db_path))) return db_path;
+  std::cerr << "generating a " << o.rows << "-row catalog in " << db_path << " ...\n";
+  const std::string partial = db_path + ".partial";
+  fs::remove(toolkit::Utf8Path(partial));
+  product_db::CreateEmptyProductsFile(partial);
+  sqlite3* db = nullptr;
+  sqlite3_open(partial.c_str(), &db);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO Product (PartNumber, D2IReference, ListPrice, PartDescription) "
+                     "VALUES (?1, ?2, ?3, ?4)",
+                     -1, &insert, nullptr);
+  demo_catalog::Generator generator;
+  for (std::uint64_t i = 0; i < o.rows; ++i) {
+    const demo_catalog::Product p = generator.Next();
+    const std::string* values[] = {&p.part_number, &p.d2i_reference, &p.list_price, &p.description};
+    for (int v = 0; v < 4; ++v) {
+      sqlite3_bind_text(insert, v + 1, values[v]->data(), static_cast<int>(values[v]->size()),
+                        SQLITE_STATIC);
+    }
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  fs::rename(toolkit::Utf8Path(partial), toolkit::Utf8Path(db_path));
+  // A search reads a list once it has been still for a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  return db_path;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (arg == "--rows") {
+      o.rows = std::stoull(value());
+    } else if (arg == "--data") {
+      o.data = value();
+    } else if (arg == "--repeats") {
+      o.repeats = std::stoi(value());
+    } else if (arg == "--json") {
+      o.json = value();
+    } else {
+      std::cerr << "usage: corvanta-bench [--rows N] [--data DIR] [--repeats R] [--json PATH]\n";
+      return 2;
+    }
+  }
+  const std::string db_path = EnsureCatalog(o);
+  std::printf("corvanta-bench (Windows): %llu rows (%s), median of %d runs\n",
+              static_cast<unsigned long long>(o.rows), db_path.c_str(), o.repeats);
+  std::printf("\nSearches (rows ready, in part-number order)\n");
+  const bench::Table table = bench::LoadTable(db_path);
+  const bench::EngineFigures figures = bench::MeasureEngine(db_path, table, o.repeats);
+  bench::WriteJson(o.json);
+  std::printf("\nfigures written to %s\n", o.json.c_str());
+  return bench::Verdict();
+}
