@@ -17,7 +17,7 @@ fail() {
 
 # A display of our own; -displayfd picks a free number.
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$fd" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 10 display_number <&"$fd" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$display_number"

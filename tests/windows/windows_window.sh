@@ -10,12 +10,18 @@ set -euo pipefail
 exe=$1
 helper=$2
 geometry_check=$3
+# A screen with room for the window at 200 %.
+export XVFB_SCREEN=1600x1200x24
 source "$(dirname "$0")/../e2e/x_session.sh"
 export WINEDEBUG=-all
 
-# One Wine session per run, on this test's display.
-wineserver -k 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+# One Wine session per run, on this test's display, at 96 DPI.
+dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+}
+dpi 96
+trap 'dpi 96; cleanup' EXIT
 start_window_manager
 
 folder="$work/Prix été"
@@ -147,4 +153,14 @@ expect_clipboard '    ZZ-1           1.10    Écrou à œil brass valve\r\n' "de
 keys Tab space
 ended
 [[ "$(sha256sum "$folder/Products.mdb")" == "$before" ]] || fail "searching changed the price list"
-echo "Windows program under Wine: first start, geometry, part number, pattern error, Ctrl+C, Copy, re-import, description and Exit as expected"
+
+# At 200 % (192 DPI) the window is twice its designed size in pixels.
+dpi 192
+start
+wid=$(wait_long 'Corvanta Product Search') || fail "the window did not appear at 192 DPI"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[[ "$WIDTH" == 1200 && "$HEIGHT" == 862 ]] || fail "at 192 DPI the window is ${WIDTH}x${HEIGHT}, not 1200x862"
+kill "$app_pid" 2>/dev/null || true
+app_pid=""
+echo "Windows program under Wine: first start, geometry, part number, pattern error, Ctrl+C, Copy, re-import, description, Exit and 200 % as expected"
