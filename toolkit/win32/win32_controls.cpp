@@ -275,8 +275,9 @@ class Win32ListItems : public ListItems {
   void Clear() override { ShowRows(nullptr); }
   void ShowRows(std::shared_ptr<const ListRowSource> rows) override {
     rows_ = std::move(rows);
-    ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-                   reinterpret_cast<LPARAM>(&kNoneSelected));
+    // No row selected in the new rows: an empty list forgets its selection at
+    // once (a selection of a million rows, cleared row by row, would not).
+    ::SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
     ::SendMessageW(list_, LVM_SETITEMCOUNT, Count(), 0);
     ::InvalidateRect(list_, nullptr, TRUE);
     shown_();
@@ -286,8 +287,13 @@ class Win32ListItems : public ListItems {
     const auto selected =
         static_cast<std::size_t>(::SendMessageW(list_, LVM_GETSELECTEDCOUNT, 0, 0));
     rows.reserve(selected);
+    // Every row (Ctrl+A): no need to ask for each of a million.
+    if (selected == Count()) {
+      for (std::size_t row = 0; row < selected; ++row) rows.push_back(row);
+      return rows;
+    }
     LPARAM from = -1;
-    while (true) {
+    while (rows.size() < selected) {
       const auto next =
           ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(from), LVNI_SELECTED);
       if (next < 0) break;
@@ -317,13 +323,6 @@ class Win32ListItems : public ListItems {
   }
 
  private:
-  static inline const LVITEMW kNoneSelected = [] {
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED;
-    item.state = 0;
-    return item;
-  }();
-
   HWND list_;
   std::function<void()> shown_;
   std::shared_ptr<const ListRowSource> rows_;
