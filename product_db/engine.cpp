@@ -230,6 +230,18 @@ std::optional<std::string> ReadPricesDate(const SqliteDatabase& db) {
   }
 }
 
+// Whether table Product holds a row; true when it cannot be read (the
+// search that reads it then tells why).
+bool ReadHoldsParts(const SqliteDatabase& db) {
+  try {
+    SqliteStatement any = db.Prepare(
+        "SELECT 1 FROM " + Quoted(db.ResolveTable(std::string(kProductTable)), '"') + " LIMIT 1");
+    return any.Step();
+  } catch (const toolkit::RuntimeError&) {
+    return true;
+  }
+}
+
 }  // namespace
 
 void Database::OpenVersion(const FileVersion& version) {
@@ -238,6 +250,8 @@ void Database::OpenVersion(const FileVersion& version) {
   Forget();
   db_ = SqliteDatabase::OpenReadOnly(path_);
   prices_as_of_ = ReadPricesDate(db_);
+  holds_parts_ = ReadHoldsParts(db_);
+  list_changed_on_ = platform::LocalDate(version.modified_ns);
   index_ = std::make_unique<BackgroundIndex>(path_, version);
   version_ = version;
 }

@@ -68,6 +68,12 @@ class Database {
   // The date the prices are valid from ("2026-05-04") as the file last read
   // records it; nullopt when it records none.
   const std::optional<std::string>& PricesAsOf() const { return prices_as_of_; }
+  // The day the file last read was last changed ("2026-05-04", local time):
+  // the day its list was put in place.
+  const std::string& ListChangedOn() const { return list_changed_on_; }
+  // Whether the file last read holds any part (a file whose table cannot be
+  // read counts as holding some: its searches say what is wrong with it).
+  bool HoldsParts() const { return holds_parts_; }
 
  private:
   friend class DBEngineObject;
@@ -87,6 +93,8 @@ class Database {
   bool closed_ = false;
   std::optional<FileVersion> version_;       // what db_ and index_ were opened for
   std::optional<std::string> prices_as_of_;  // of that version
+  std::string list_changed_on_;              // of that version
+  bool holds_parts_ = true;                  // of that version
   SqliteDatabase db_;
   std::unique_ptr<BackgroundIndex> index_;
 };

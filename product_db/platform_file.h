@@ -56,6 +56,9 @@ std::int64_t RegularFileSize(const std::string& path);
 // The wall clock, in nanoseconds since 1970 (as FileStat's times).
 std::int64_t NowNs();
 
+// The local calendar day of a time in nanoseconds since 1970: "2026-05-04".
+std::string LocalDate(std::int64_t ns);
+
 // The calling thread gives way to the window's (the background read).
 void LowerThisThreadsPriority();
 

@@ -118,6 +118,15 @@ std::int64_t NowNs() {
   return Nanoseconds(now);
 }
 
+std::string LocalDate(std::int64_t ns) {
+  const time_t seconds = static_cast<time_t>(ns / 1'000'000'000);
+  tm local{};
+  ::localtime_r(&seconds, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+  return date;
+}
+
 void LowerThisThreadsPriority() {
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
 }

@@ -350,6 +350,21 @@ std::int64_t NowNs() {
   return Nanoseconds(Join(now.dwHighDateTime, now.dwLowDateTime));
 }
 
+std::string LocalDate(std::int64_t ns) {
+  const std::int64_t ticks = ns / 100 + kFiletimeAt1970;
+  FILETIME utc{static_cast<DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFU),
+               static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32U)};
+  SYSTEMTIME universal{};
+  SYSTEMTIME local{};
+  if (::FileTimeToSystemTime(&utc, &universal) == 0 ||
+      ::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) == 0) {
+    return "";
+  }
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", local.wYear, local.wMonth, local.wDay);
+  return date;
+}
+
 void LowerThisThreadsPriority() {
   ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }

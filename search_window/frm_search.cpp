@@ -23,6 +23,15 @@ constexpr long kOpenDatabaseOptions = 4;
 constexpr const char* kEmptyDatabasePrompt =
     "Corvanta database is missing. Corvanta Search must be re-installed.";
 constexpr const char* kEmptyDatabaseTitle = "Corvanta Database Initialization";
+// A list that was there but holds no parts (installed empty, or emptied on
+// purpose): re-installing would give the same empty list, so the designed
+// advice would be false. The box keeps its title and says how to fill it.
+constexpr const char* kNoPartsPrompt1 = "No price list is loaded yet: ";
+constexpr const char* kNoPartsPrompt2 =
+    " holds no parts.\r\n\r\nLoad the supplier's price list into it with corvanta-import "
+    "(corvanta-import --help tells how). The next search shows its parts.";
+// The note under an empty list: no date is this list's.
+constexpr const char* kNoListNote = "* No price list loaded yet";
 constexpr const char* kNoPartMatchesPrompt = "No matches found for part number : ";
 constexpr const char* kPartSearchTitle = "Part Number Search";
 constexpr const char* kNoDescriptionMatchesPrompt = "No matches for : ";
@@ -57,8 +66,7 @@ frmSearch::frmSearch(toolkit::Form& form)
       ListView1(form.Get<toolkit::ListView>("ListView1")),
       btnExit(form.Get<toolkit::CommandButton>("btnExit")),
       btnCopy(form.Get<toolkit::CommandButton>("btnCopy")),
-      lblNote(form.Get<toolkit::Label>("lblNote")),
-      designed_note_(lblNote.Caption()) {
+      lblNote(form.Get<toolkit::Label>("lblNote")) {
   form.Load.Bind([this] { Form_Load(); });
   form.Unload.Bind([this](int& cancel) { Form_Unload(cancel); });
   btnExit.Click.Bind([this] { btnExit_Click(); });
@@ -82,7 +90,7 @@ void frmSearch::Form_Load() {
   btnSearch.SetEnabled(false);
 
   strDbPath = JoinPath(toolkit::app().Path(), std::string(product_db::kPriceListFileName));
-  if (toolkit::Dir(strDbPath).empty()) CreateProductsDB(strDbPath);
+  const bool created = toolkit::Dir(strDbPath).empty() && CreateProductsDB(strDbPath);
 
   dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);
   ListView1.SetFullRowSelect(true);
@@ -92,18 +100,25 @@ void frmSearch::Form_Load() {
       dbProducts->OpenRecordset("SELECT * FROM Product", product_db::kDbOpenSnapshot);
   ShowPricesDate();
   if (rs->RecordCount() == 0) {
-    toolkit::MsgBox(kEmptyDatabasePrompt, toolkit::kMsgBoxOkOnly, kEmptyDatabaseTitle);
+    toolkit::MsgBox(
+        created ? std::string(kEmptyDatabasePrompt) : kNoPartsPrompt1 + strDbPath + kNoPartsPrompt2,
+        toolkit::kMsgBoxOkOnly, kEmptyDatabaseTitle);
   }
   rs->Close();
 }
 
 void frmSearch::ShowPricesDate() {
   // The note tells the date of the prices in the file just read: an import
-  // records it; a list that records none keeps the designed note.
+  // records it; for a list that records none, the day the list was put in
+  // place. The designed note's date is no list's: it is never shown.
+  if (!dbProducts->HoldsParts()) {
+    lblNote.SetCaption(kNoListNote);
+    return;
+  }
   const std::optional<std::string>& date = dbProducts->PricesAsOf();
-  lblNote.SetCaption(date ? search_window::PricesNote(
-                                *date, [this](const std::string& s) { return lblNote.Fits(s); })
-                          : designed_note_);
+  lblNote.SetCaption(
+      search_window::PricesNote(date.value_or(dbProducts->ListChangedOn()),
+                                [this](const std::string& s) { return lblNote.Fits(s); }));
 }
 
 void frmSearch::SetUpColumns() {

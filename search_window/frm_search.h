@@ -62,7 +62,6 @@ class frmSearch {
   toolkit::CommandButton& btnExit;
   toolkit::CommandButton& btnCopy;
   toolkit::Label& lblNote;
-  const std::string designed_note_;  // lblNote's caption: for a list that records no date
 
   std::unique_ptr<product_db::Database> dbProducts;
   std::string strDbPath;

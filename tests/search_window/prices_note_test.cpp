@@ -3,12 +3,14 @@
 #include "search_window/prices_note.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
+#include <ctime>
 
 #include "product_db/product_schema.h"
 #include "tests/support/fixture_db.h"
@@ -29,6 +31,26 @@ void ReplaceList(const std::string& path, const std::string& date) {
   test_support::WriteProductsFile(fresh, {{"AB-1", "1.00", "Nut"}});
   if (!date.empty()) RecordDate(fresh, date);
   std::rename(fresh.c_str(), path.c_str());
+}
+
+// Whether `note` gives the day the file was last changed, in either of the
+// note's forms ("December 13, 2026" or, when that does not fit, "Dec. 13,
+// 2026"): the day told by the C library, not by our code.
+testing::AssertionResult NotesTheDayChanged(const std::string& note, const std::string& path) {
+  struct stat s {};
+  ::stat(path.c_str(), &s);
+  tm local{};
+  ::localtime_r(&s.st_mtime, &local);
+  char month[32];
+  char abbreviated[32];
+  std::strftime(month, sizeof month, "%B", &local);
+  std::strftime(abbreviated, sizeof abbreviated, "%b", &local);
+  const std::string day_year =
+      " " + std::to_string(local.tm_mday) + ", " + std::to_string(1900 + local.tm_year);
+  const std::string full = "* Prices as of " + std::string(month) + day_year;
+  const std::string shortened = "* Prices as of " + std::string(abbreviated) + "." + day_year;
+  if (note == full || note == shortened) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "'" << note << "' is not '" << full << "'";
 }
 
 bool FitsItsBox(const QLabel* label) {
@@ -69,14 +91,15 @@ TEST(PricesNote, TheWindowShowsTheFilesDateInTheDesignedBox) {
     EXPECT_TRUE(FitsItsBox(note)) << date << ": " << note->text().toStdString();
   }
 
-  // A list that records no date (made by the program or another tool).
+  // A list that records no date (made by the program or another tool): the
+  // day it was put in place, never the designed note's date.
   ReplaceList(list, "");
   auto* box = harness.Find<QLineEdit>("txtPartNbr");
   QTest::keyClick(box, Qt::Key_Return);
-  EXPECT_EQ(note->text().toStdString(), "* Prices as of March 1, 2001");
+  EXPECT_TRUE(NotesTheDayChanged(note->text().toStdString(), list));
 }
 
-TEST(PricesNote, AnUnreadableDateLeavesTheDesignedNote) {
+TEST(PricesNote, AnUnreadableDateGivesTheDayTheListWasPutInPlace) {
   const char* const bad[] = {
       "CREATE TABLE PriceListDate (PricesAsOf TEXT); INSERT INTO PriceListDate VALUES ('May 4');",
       "CREATE TABLE PriceListDate (PricesAsOf TEXT); INSERT INTO PriceListDate VALUES "
@@ -93,7 +116,7 @@ TEST(PricesNote, AnUnreadableDateLeavesTheDesignedNote) {
     test_support::RunSql(list, sql);
     test_support::WindowHarness harness(dir.Path());
     ASSERT_TRUE(harness.Load()) << sql;
-    EXPECT_EQ(harness.Find<QLabel>("lblNote")->text().toStdString(), "* Prices as of March 1, 2001")
+    EXPECT_TRUE(NotesTheDayChanged(harness.Find<QLabel>("lblNote")->text().toStdString(), list))
         << sql;
   }
 }

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "product_db/product_schema.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
@@ -22,6 +23,10 @@ class WindowLayout : public testing::Test {
  protected:
   void SetUp() override {
     test_support::WriteProductsFile(dir.File("Products.mdb"), {{"AB-1234", "12.50", "Hex nut"}});
+    // The date of the designed note, recorded as an import records it.
+    test_support::RunSql(dir.File("Products.mdb"),
+                         product_db::PricesDateSchemaSql() + "INSERT INTO " +
+                             std::string(product_db::kPricesDateTable) + " VALUES ('2001-03-01');");
     ASSERT_TRUE(harness.Load());
   }
   test_support::TempDir dir;

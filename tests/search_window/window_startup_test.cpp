@@ -2,6 +2,7 @@
 // message, files that cannot be opened, Exit and closing the window.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -35,6 +36,7 @@ TEST(WindowStartup, AMissingDatabaseIsCreatedAndTheUserIsToldOnceBeforeTheWindow
   EXPECT_TRUE(harness.form.Widget()->isVisible());
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"Products.mdb"});
   EXPECT_EQ(test_support::QueryText(dir.File("Products.mdb"), "SELECT count(*) FROM Product"), "0");
+  EXPECT_EQ(harness.Find<QLabel>("lblNote")->text().toStdString(), "* No price list loaded yet");
 
   // Every search then finds nothing.
   harness.boxes.shown.clear();
@@ -44,13 +46,21 @@ TEST(WindowStartup, AMissingDatabaseIsCreatedAndTheUserIsToldOnceBeforeTheWindow
   EXPECT_EQ(harness.boxes.shown[0].title, "Part Number Search");
 }
 
-TEST(WindowStartup, TheEmptinessMessageDependsOnlyOnWhetherTheTableHasRows) {
+// A list that was there and holds no parts: re-installing would give the
+// same empty list, so the box says how to fill it instead (same title).
+TEST(WindowStartup, AnEmptyListThatWasThereSaysHowToFillIt) {
   test_support::TempDir empty_dir;
   test_support::WriteProductsFile(empty_dir.File("Products.mdb"), {});
   test_support::WindowHarness empty(empty_dir.Path());
   ASSERT_TRUE(empty.Load());
   ASSERT_EQ(empty.boxes.shown.size(), 1U);
-  EXPECT_EQ(empty.boxes.shown[0].prompt, kMissingPrompt);
+  EXPECT_EQ(empty.boxes.shown[0].title, kMissingTitle);
+  EXPECT_EQ(empty.boxes.shown[0].prompt,
+            "No price list is loaded yet: " + empty_dir.File("Products.mdb") +
+                " holds no parts.\r\n\r\nLoad the supplier's price list into it with "
+                "corvanta-import (corvanta-import --help tells how). The next search shows its "
+                "parts.");
+  EXPECT_EQ(empty.Find<QLabel>("lblNote")->text().toStdString(), "* No price list loaded yet");
 
   test_support::TempDir full_dir;
   test_support::WriteProductsFile(full_dir.File("Products.mdb"), {{"A", "1.00", "x"}});
