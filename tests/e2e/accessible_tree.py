@@ -1,6 +1,7 @@
 """Reads the running window through the accessibility bus, as a screen reader
-does, and prints what it hears: one line per control with a name, and the
-results list's description and first row.
+does, and prints what it hears: one line per control with a name, the
+results list's description, its first row cell by cell and as a row, and
+which rows are selected.
 
     accessible_tree.py APPLICATION-NAME
 """
@@ -38,7 +39,13 @@ def main():
             print("table description: %s" % node.description)
             table = node.queryTable()
             if table.nRows > 0:
-                print("row 1: %s" % table.getAccessibleAt(0, 0).name)
+                cells = [table.getAccessibleAt(0, c).name for c in range(table.nColumns)]
+                for c, cell in enumerate(cells):
+                    print("cell 1.%d: %s" % (c + 1, cell))
+                print("row 1: %s" % ", ".join(cells))
+            for r in range(table.nRows):
+                if table.getAccessibleAt(r, 0).getState().contains(pyatspi.STATE_SELECTED):
+                    print("selected: row %d" % (r + 1))
 
 
 main()

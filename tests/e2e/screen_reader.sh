@@ -43,7 +43,17 @@ xdotool key Return
 sleep 0.5
 after=$(heard)
 expect_heard "table description: 2 rows" "$after"
+# Each cell its own value; the row is its cells in turn, read once.
+expect_heard "cell 1.1: AB-1234" "$after"
+expect_heard "cell 1.2: 12.50" "$after"
+expect_heard "cell 1.3: Hex nut" "$after"
 expect_heard "row 1: AB-1234, 12.50, Hex nut" "$after"
+# Ctrl+A selects every row, and the reader is told each is selected.
+xdotool key ctrl+a
+sleep 0.3
+selected=$(heard)
+expect_heard "selected: row 1" "$selected"
+expect_heard "selected: row 2" "$selected"
 
 exit_program
-echo "screen reader: every control named, the prices' date told, the row count told, a row read whole"
+echo "screen reader: every control named, the prices' date told, the row count told, each cell its own value, the selection told"

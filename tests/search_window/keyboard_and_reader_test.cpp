@@ -115,7 +115,7 @@ TEST_F(Keyboard, TheListIsWorkedFromTheKeyboard) {
             "    AB-1234       12.50    Hex nut\r\n");
 }
 
-TEST_F(Keyboard, AScreenReaderHearsNamesAndWholeRows) {
+TEST_F(Keyboard, AScreenReaderHearsNamesAndEachCellsOwnValue) {
   const auto name = [](QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).toStdString();
   };
@@ -131,9 +131,10 @@ TEST_F(Keyboard, AScreenReaderHearsNamesAndWholeRows) {
   EXPECT_EQ(list->text(QAccessible::Description).toStdString(), "3 rows");
   QAccessibleTableInterface* table = list->tableInterface();
   ASSERT_NE(table, nullptr);
+  // Each cell answers its own value, without the layout's blanks.
+  const char* const cells[] = {"AB-1234", "12.50", "Hex nut"};
   for (int column = 0; column < 3; ++column) {
-    EXPECT_EQ(table->cellAt(0, column)->text(QAccessible::Name).toStdString(),
-              "AB-1234, 12.50, Hex nut");
+    EXPECT_EQ(table->cellAt(0, column)->text(QAccessible::Name).toStdString(), cells[column]);
   }
   QTest::mouseClick(harness.Find("btnClear"), Qt::LeftButton);
   EXPECT_EQ(list->text(QAccessible::Description).toStdString(), "No rows");

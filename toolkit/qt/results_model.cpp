@@ -1,7 +1,5 @@
 #include "toolkit/qt/results_model.h"
 
-#include <QStringList>
-
 namespace toolkit::qt {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -29,15 +27,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
       // The description in full, for one too long for its column.
       if (index.column() == kColumns - 1) return Cell(index).trimmed();
       return {};
-    case Qt::AccessibleTextRole: {
-      // A screen reader reads the row whole, without the layout's blanks:
-      // "AB-1234, 12.50, Hex nut".
-      const ListRow row = Row(static_cast<std::size_t>(index.row()));
-      QStringList cells;
-      for (const std::string* cell : {&row.text, &row.sub_item1, &row.sub_item2})
-        cells << QString::fromStdString(*cell).trimmed();
-      return cells.join(QStringLiteral(", "));
-    }
+    case Qt::AccessibleTextRole:
+      // A screen reader reads each cell's own value, without the layout's
+      // blanks ("12.50"), and a row as its cells one after the other: a cell
+      // answering the whole row had each row read three times.
+      return Cell(index).trimmed();
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(alignments_[static_cast<std::size_t>(index.column())]);
     default:
