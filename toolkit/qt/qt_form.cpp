@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -24,6 +25,19 @@ class QtForm::Window : public QWidget {
         form_(form) {}
 
  protected:
+  // Focus marks from the start, not only once a key has moved the focus:
+  // the window opens with the focus on an option button, and a person
+  // typing at once must see where the keys go. (Qt shows them only after a
+  // Tab, and forgets them again on every activation.)
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) ShowFocusMarks();
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    ShowFocusMarks();
+  }
+
   void closeEvent(QCloseEvent* event) override {
     if (Ended()) {
       event->accept();
@@ -39,6 +53,11 @@ class QtForm::Window : public QWidget {
   }
 
  private:
+  void ShowFocusMarks() {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* focused = focusWidget()) focused->update();
+  }
+
   QtForm& form_;
 };
 
@@ -47,6 +66,10 @@ QtForm::QtForm(const FormDesign& design) : window_(std::make_unique<Window>(*thi
   window_->setWindowTitle(QString::fromStdString(design.caption));
   window_->setWindowIcon(AppIcon());
   window_->setFixedSize(TwipsToPixels(design.client_width), TwipsToPixels(design.client_height));
+  // The designed font, set on the window itself: a platform theme (qt6ct,
+  // gtk3) or the desktop that sets the application's font afterwards
+  // changes only what has no font of its own, and every caption keeps its box.
+  window_->setFont(DesignedFont());
 
   std::map<std::string, QWidget*> containers;
   std::vector<const ControlDesign*> by_tab(design.controls.size());

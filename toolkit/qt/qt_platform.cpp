@@ -23,13 +23,17 @@ constexpr int kExitAfterFailure = 1;
 void ConfigureApplication(QApplication& application) {
   application.setApplicationName(kApplicationTitle);
   if (QStyle* fusion = QStyleFactory::create("Fusion")) application.setStyle(fusion);
+  QApplication::setFont(DesignedFont());
+}
+
+QFont DesignedFont() {
   // Liberation Sans has the metrics of the classic desktop sans-serif; at 10
   // logical pixels every caption fits its designed box, and Qt's high-DPI
   // scaling keeps it so at any scale.
   QFont font("Liberation Sans");
   font.setPixelSize(10);
   font.setStyleHint(QFont::SansSerif);
-  QApplication::setFont(font);
+  return font;
 }
 
 QtPlatform::QtPlatform(std::optional<std::string> app_path) : app_path_(std::move(app_path)) {

@@ -7,6 +7,7 @@
 #include "toolkit/platform.h"
 
 class QApplication;
+class QFont;
 class QMessageBox;
 class QString;
 
@@ -16,6 +17,9 @@ namespace toolkit::qt {
 // style and a default font whose metrics fit every caption in its designed
 // box at 96 DPI.
 void ConfigureApplication(QApplication& application);
+
+// The font every caption was designed to fit in.
+QFont DesignedFont();
 
 // The Qt implementation of the toolkit's global objects. Constructing one
 // installs it (and QMessageBox as the message-box handler); destroying it

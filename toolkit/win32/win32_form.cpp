@@ -240,6 +240,9 @@ bool Win32Form::LoadAndShow(int show_command) {
   Dispatch([this] { Load.Raise(); });
   if (Ended()) return false;
   ::ShowWindow(window_, show_command);
+  // Focus marks from the start (Windows otherwise hides them until a key
+  // is pressed): a person typing at once sees where the keys go.
+  ::SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   ::UpdateWindow(window_);
   for (FocusableControl* control : tab_order_) {
     const auto* option = dynamic_cast<const OptionButton*>(control);
