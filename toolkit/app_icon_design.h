@@ -2,7 +2,8 @@
 
 // The program's icon as designed: 32 x 32 pixels in XPM form. The Qt window
 // shows it as it is; the Windows build makes its .ico from it at build time
-// (scripts/make-windows-icon).
+// (scripts/make-windows-icon). The installed icons of the Linux package are
+// drawn from the vector art in packaging/.
 namespace toolkit {
 
 // clang-format off

@@ -49,6 +49,11 @@ appstreamcli validate --no-net --pedantic \
   { cat "$work/appstream.log"; fail "appstreamcli validate"; }
 grep -q 'Validation was successful\.$' "$work/appstream.log" ||
   { cat "$work/appstream.log"; fail "AppStream hints"; }
+# The large icons are drawn from vector art, not a 32-pixel drawing scaled
+# up (which has the design's 9 colours and hard steps).
+icon="$root/usr/share/icons/hicolor/256x256/apps/com.corvanta.productsearch.png"
+[[ "$(identify -format %w "$icon")" == 256 && "$(identify -format %k "$icon")" -gt 256 ]] ||
+  fail "the 256-pixel icon is not drawn from vector art"
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian"; }
 [[ -z "$(find "$root" -path '*lintian/overrides*')" ]] || fail "lintian overrides are shipped"

@@ -1,17 +1,11 @@
 #pragma once
 
 #include <QIcon>
-#include <QImage>
-#include <QString>
 
 namespace toolkit::qt {
 
-// The program's own icon: 32 x 32 pixels, 16 colours. The window shows it,
-// and the installed icons (PNG at every size, and SVG) are made from it.
+// The window's own icon: the 32 x 32 pixel design, shown at that size. (The
+// installed icons are drawn from the vector art in packaging/.)
 QIcon AppIcon();
-// The design itself, 32 x 32.
-QImage AppIconImage();
-// The same pixels as a scalable drawing: one square per pixel, runs merged.
-QString AppIconSvg();
 
 }  // namespace toolkit::qt
