@@ -20,8 +20,6 @@ namespace {
 
 using orcus::sax::parser_element;
 
-[[noreturn]] void Damaged(const std::string& what) { throw SourceError("it is damaged: " + what); }
-
 std::optional<double> ParseDouble(std::string_view text) {
   double value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);

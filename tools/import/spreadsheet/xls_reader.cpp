@@ -21,22 +21,12 @@ namespace price_list {
 
 namespace {
 
-[[noreturn]] void Damaged(const std::string& what) {
-  throw SourceError("it is damaged: its " + what + " cannot be read");
-}
+std::uint32_t U16(std::string_view b, std::size_t at) { return CheckedLe16(b, at, "records"); }
 
-std::uint32_t U16(std::string_view b, std::size_t at) {
-  if (at + 2 > b.size()) Damaged("records");
-  return Le16(b, at);
-}
-
-std::uint32_t U32(std::string_view b, std::size_t at) {
-  if (at + 4 > b.size()) Damaged("records");
-  return Le32(b, at);
-}
+std::uint32_t U32(std::string_view b, std::size_t at) { return CheckedLe32(b, at, "records"); }
 
 double Double(std::string_view b, std::size_t at) {
-  if (at + 8 > b.size()) Damaged("records");
+  if (at + 8 > b.size()) Unreadable("records");
   const std::uint64_t bits = Le64(b, at);
   double value = 0;
   std::memcpy(&value, &bits, sizeof value);
@@ -76,7 +66,7 @@ class Records {
     if (at_ + 4 > stream_.size()) return false;
     record.type = Le16(stream_, at_);
     const std::uint32_t size = Le16(stream_, at_ + 2);
-    if (at_ + 4 + size > stream_.size()) Damaged("records");
+    if (at_ + 4 + size > stream_.size()) Unreadable("records");
     record.body = stream_.substr(at_ + 4, size);
     at_ += 4 + size;
     return true;
@@ -157,7 +147,7 @@ class Pieces {
       ++piece_;
       at_ = 0;
     }
-    if (piece_ >= bodies_.size()) Damaged("texts");
+    if (piece_ >= bodies_.size()) Unreadable("texts");
   }
 
   std::vector<std::string_view> bodies_;
@@ -248,7 +238,7 @@ void Workbook::ReadGlobals() {
         break;
       case kBoundSheet: {
         // Only worksheets (type 0): charts and macro sheets hold no rows.
-        if (b.size() < 8) Damaged("list of sheets");
+        if (b.size() < 8) Unreadable("list of sheets");
         Pieces name({b.substr(6)});
         std::string text = name.UnicodeString(1, false);
         if (b[5] == 0) sheets_.push_back({std::move(text), U32(b, 0)});
@@ -282,7 +272,7 @@ NumberFormat Workbook::FormatOf(std::uint32_t xf) const {
 void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
   Records records(stream_, sheets_[index].at);
   Record record{};
-  if (!records.Next(record) || record.type != kBof) Damaged("sheet records");
+  if (!records.Next(record) || record.type != kBof) Unreadable("sheet records");
   std::uint32_t row = 0;  // the row being gathered, from 1; 0 before any
   std::vector<SheetCell> cells;
   bool wanted = true;
@@ -293,9 +283,9 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
     return NumberText(value, format, date1904_);
   };
   const auto cell = [&](std::uint32_t r, std::uint32_t c) -> SheetCell& {
-    if (r >= kMaxSheetRows || c >= kMaxSheetColumns) Damaged("sheet records");
+    if (r >= kMaxSheetRows || c >= kMaxSheetColumns) Unreadable("sheet records");
     if (r + 1 != row) {
-      if (r + 1 < row) Damaged("sheet's rows, which are out of order,");
+      if (r + 1 < row) Unreadable("sheet's rows, which are out of order,");
       if (row != 0 && wanted) wanted = visit.row(row, cells);
       row = r + 1;
       cells.clear();
@@ -331,7 +321,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         cell(U16(b, 0), U16(b, 2)).text = number(RkValue(U32(b, 6)), U16(b, 4));
         break;
       case kMulRk: {
-        if (b.size() < 6) Damaged("sheet records");
+        if (b.size() < 6) Unreadable("sheet records");
         const std::uint32_t r = U16(b, 0);
         const std::uint32_t first = U16(b, 2);
         for (std::size_t i = 0; 4 + 6 * i + 6 <= b.size() - 2; ++i) {
@@ -342,13 +332,13 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
       }
       case kLabelSst: {
         const std::uint32_t i = U32(b, 6);
-        if (i >= shared_.size()) Damaged("shared texts");
+        if (i >= shared_.size()) Unreadable("shared texts");
         cell(U16(b, 0), U16(b, 2)).text = shared_[i];
         break;
       }
       case kLabel:
       case kRString: {
-        if (b.size() < 6) Damaged("sheet records");
+        if (b.size() < 6) Unreadable("sheet records");
         std::vector<std::string_view> bodies{b.substr(6)};
         for (const std::string_view more : records.Continues()) bodies.push_back(more);
         Pieces text(std::move(bodies));
@@ -356,7 +346,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         break;
       }
       case kBoolErr: {
-        if (b.size() < 8) Damaged("sheet records");
+        if (b.size() < 8) Unreadable("sheet records");
         SheetCell& c = cell(U16(b, 0), U16(b, 2));
         const auto value = static_cast<unsigned char>(b[6]);
         if (b[7] != 0) {
@@ -367,7 +357,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         break;
       }
       case kFormula: {
-        if (b.size() < 20) Damaged("sheet records");
+        if (b.size() < 20) Unreadable("sheet records");
         const std::uint32_t r = U16(b, 0);
         const std::uint32_t column = U16(b, 2);
         SheetCell& c = cell(r, column);

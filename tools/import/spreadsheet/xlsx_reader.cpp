@@ -18,8 +18,6 @@ namespace {
 
 using orcus::sax::parser_element;
 
-[[noreturn]] void Damaged(const std::string& what) { throw SourceError("it is damaged: " + what); }
-
 template <class Number>
 std::optional<Number> ParseNumber(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
