@@ -182,17 +182,32 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   const Layout layout{index->columns_.size(), *part, index->description_column_};
   const std::string from = "SELECT * FROM " + Quoted(table, '"');
 
-  if (!IsRowidTable(db, table, index->columns_)) {
-    SortedPart whole;
-    SqliteStatement select = db.Prepare(from);
-    if (!Read(db, select, layout, control, whole.read) || !whole.Sort(control)) return nullptr;
-    if (whole.read.rows == 0) db.QuickCheck();  // empty, or damaged?
-    std::vector<std::uint32_t> order = std::move(whole.without_part);
-    for (const SortedPart::Entry& entry : whole.entries) order.push_back(entry.row);
-    index->LayOut(whole.read, std::move(order));
-    return index;
-  }
+  SortedPart read;
+  std::vector<std::uint32_t> order;
+  const bool done = IsRowidTable(db, table, index->columns_)
+                        ? ReadInHalves(db, table, from, layout, control, read, order)
+                        : ReadWhole(db, from, layout, control, read, order);
+  if (!done) return nullptr;
+  if (read.read.rows == 0) db.QuickCheck();  // empty, or damaged?
+  index->LayOut(read.read, std::move(order));
+  return index;
+}
 
+bool ProductIndex::ReadWhole(const SqliteDatabase& db, const std::string& from,
+                             const Layout& layout, const BuildControl* control, SortedPart& read,
+                             std::vector<std::uint32_t>& order) {
+  SqliteStatement select = db.Prepare(from);
+  if (!Read(db, select, layout, control, read.read) || !read.Sort(control)) return false;
+  order = std::move(read.without_part);
+  for (const SortedPart::Entry& entry : read.entries) order.push_back(entry.row);
+  read.entries = {};
+  return true;
+}
+
+bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& table,
+                                const std::string& from, const Layout& layout,
+                                const BuildControl* control, SortedPart& one,
+                                std::vector<std::uint32_t>& order) {
   // The table's order is the rowid's (the order in which a search answered
   // before the index was ready puts equal part numbers too). Its two halves
   // are read and sorted at the same time, the second on a connection of its
@@ -210,7 +225,6 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
     select.BindInt(2, last);
     return Read(on, select, layout, control, into.read) && into.Sort(control);
   };
-  SortedPart one;
   SortedPart two;
   bool two_done = false;
   std::exception_ptr failure;
@@ -231,7 +245,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   }
   other.join();
   if (failure) std::rethrow_exception(failure);
-  if (!one_done || !two_done) return nullptr;
+  if (!one_done || !two_done) return false;
 
   // The second half's rows follow the first's.
   const auto offset = static_cast<std::uint32_t>(one.read.rows);
@@ -240,7 +254,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   const auto key = [&](std::uint32_t row) {
     return row < offset ? one.read.Key(row) : two.read.Key(row - offset);
   };
-  std::vector<std::uint32_t> order = std::move(one.without_part);
+  order = std::move(one.without_part);
   for (const std::uint32_t row : two.without_part) order.push_back(row + offset);
   // The values are put together while the order is merged.
   std::exception_ptr append_failure;
@@ -268,9 +282,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   append.join();
   if (append_failure) std::rethrow_exception(append_failure);
   one.read.AppendKeys(std::move(two.read));
-  if (one.read.rows == 0) db.QuickCheck();  // empty, or damaged?
-  index->LayOut(one.read, std::move(order));
-  return index;
+  return true;
 }
 
 bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const Layout& layout,

@@ -97,6 +97,16 @@ class ProductIndex {
   // Reads the rows of one statement into `read`; false when stopped.
   static bool Read(const SqliteDatabase& db, SqliteStatement& select, const Layout& layout,
                    const BuildControl* control, ReadTable& read);
+  // The two ways to the first two steps: a table without rowids read whole
+  // (`from` selects all of it), a rowid table read in two halves at once and
+  // merged. Each fills `read` and `order`; false when stopped.
+  static bool ReadWhole(const SqliteDatabase& db, const std::string& from, const Layout& layout,
+                        const BuildControl* control, SortedPart& read,
+                        std::vector<std::uint32_t>& order);
+  static bool ReadInHalves(const SqliteDatabase& db, const std::string& table,
+                           const std::string& from, const Layout& layout,
+                           const BuildControl* control, SortedPart& read,
+                           std::vector<std::uint32_t>& order);
   // Takes what `read` holds, with the rows in `order`.
   void LayOut(ReadTable& read, std::vector<std::uint32_t> order);
 
