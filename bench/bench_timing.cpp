@@ -13,6 +13,7 @@ double OnceMs(const std::function<void()>& work) {
 
 double MedianMs(int repeats, const std::function<void()>& work) {
   std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(repeats));
   for (int i = 0; i < repeats; ++i) times.push_back(OnceMs(work));
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];

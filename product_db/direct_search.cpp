@@ -177,8 +177,14 @@ void ReadPrefixRanges(const SqliteDatabase& db, const std::string& table, const 
   // among the blobs the same way.
   for (const char* bound : {"?", "CAST(? AS BLOB)"}) {
     const std::string b(bound);
-    SqliteStatement select = db.Prepare("SELECT rowid, * FROM " + Name(table) + " WHERE " +
-                                        Name(part) + " >= " + b + " AND " + Name(part) + " < " + b);
+    std::string sql = "SELECT rowid, * FROM ";
+    sql += Name(table);
+    sql += " WHERE ";
+    sql += Name(part);
+    sql += " >= " + b + " AND ";
+    sql += Name(part);
+    sql += " < " + b;
+    SqliteStatement select = db.Prepare(sql);
     for (const std::string& variant : variants) {
       select.BindText(1, variant);
       select.BindText(2, variant + '\xFF');
@@ -317,6 +323,7 @@ std::shared_ptr<const RecordSnapshot> SearchFile(const SqliteDatabase& db, const
   const std::vector<std::string> variants = PrefixVariants(prefix);
   if (!variants.empty() && PartIndexUsable(db, table, columns[*part])) {
     std::vector<std::size_t> place;
+    place.reserve(conditions.size());
     for (const ColumnCondition& condition : conditions) place.push_back(condition.column);
     RowFilter filter(db, columns.size(), *part, conditions, std::move(place));
     ReadPrefixRanges(db, table, columns[*part], variants, filter, found);

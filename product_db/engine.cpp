@@ -334,6 +334,7 @@ std::unique_ptr<Recordset> Database::Read(const SelectStatement& statement) {
   // far as its first row now and the rest when asked for.
   impl->source.emplace(db_.Prepare("SELECT * FROM " + Quoted(table, '"')));
   std::vector<std::string> columns;
+  columns.reserve(static_cast<std::size_t>(impl->source->ColumnCount()));
   for (int c = 0; c < impl->source->ColumnCount(); ++c)
     columns.push_back(impl->source->ColumnName(c));
   impl->conditions = Compile(statement, columns);

@@ -26,7 +26,7 @@ class ReadBudget {
   }
 
  private:
-  static constexpr std::uint64_t kSlack = 64 * 1024;
+  static constexpr std::uint64_t kSlack = std::uint64_t{64} * 1024;
   std::uint64_t left_;
   std::string path_;
 };

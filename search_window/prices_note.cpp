@@ -19,7 +19,7 @@ std::string PricesNote(const std::string& iso_date,
   const int month = std::stoi(iso_date.substr(5, 2));
   const int day = std::stoi(iso_date.substr(8, 2));
   const std::string rest = " " + std::to_string(day) + ", " + iso_date.substr(0, 4);
-  const std::string full = "* Prices as of " + std::string(kMonths.at(month - 1)) + rest;
+  std::string full = "* Prices as of " + std::string(kMonths.at(month - 1)) + rest;
   if (fits(full)) return full;
   return "* Prices as of " + std::string(kShortMonths.at(month - 1)) + rest;
 }

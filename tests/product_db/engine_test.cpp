@@ -16,7 +16,6 @@
 namespace {
 
 using product_db::DBEngine;
-using test_support::ProductRow;
 
 // The part numbers of a statement's rows, in the record set's order.
 std::vector<std::string> PartNumbers(product_db::Database& db, const std::string& sql) {

@@ -78,7 +78,7 @@ void OverwriteInPlace(const std::string& path, const std::string& bytes,
                       std::chrono::microseconds pause = {}) {
   const int fd = open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
     const std::size_t n = std::min(kPiece, bytes.size() - at);
     ASSERT_EQ(pwrite(fd, bytes.data() + at, n, static_cast<off_t>(at)), static_cast<ssize_t>(n));
@@ -274,7 +274,7 @@ TEST(LiveFile, AWriterThatPausesNeverGivesAMixOrAFalseError) {
 std::map<std::string, std::string> FolderContents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   for (const std::string& name : test_support::Listing(folder))
-    contents[name] = ReadBytes(folder + "/" + name);
+    contents[name] = ReadBytes(std::string(folder).append("/").append(name));
   return contents;
 }
 

@@ -63,6 +63,7 @@ std::vector<std::string> Expected(const std::vector<ProductRow>& rows, const std
     return key(a) < key(b);
   });
   std::vector<std::string> out;
+  out.reserve(kept.size());
   for (const std::size_t r : kept) {
     out.push_back(rows[r].part_number.value_or("<null>") + "|" +
                   rows[r].description.value_or("<null>"));
@@ -76,7 +77,9 @@ std::vector<std::string> Found(product_db::Database& db, const std::string& fiel
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     std::string quoted;
     for (const char c : patterns[i]) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    sql += (i == 0 ? " WHERE " : " AND ") + field + " LIKE '" + quoted + "'";
+    sql += i == 0 ? " WHERE " : " AND ";
+    sql += field;
+    sql += " LIKE '" + quoted + "'";
   }
   sql += " ORDER BY PartNumber";
   auto rs = db.OpenRecordset(sql);
@@ -95,7 +98,7 @@ std::vector<std::string> Found(product_db::Database& db, const std::string& fiel
 // it.
 std::string PriceList(const test_support::TempDir& dir, const std::vector<ProductRow>& rows,
                       bool part_index) {
-  const std::string path = dir.File(part_index ? "indexed.mdb" : "plain.mdb");
+  std::string path = dir.File(part_index ? "indexed.mdb" : "plain.mdb");
   EXPECT_EQ(test_support::RunSql(path,
                                  "CREATE TABLE Product (PartNumber TEXT, D2IReference TEXT, "
                                  "ListPrice TEXT, PartDescription TEXT)" +

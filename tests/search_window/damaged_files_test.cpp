@@ -193,9 +193,9 @@ TEST(DamagedFiles, AThousandMutantsOfAGoodFile) {
     const int changes = 1 + static_cast<int>(random() % 8);
     for (int i = 0; i < changes; ++i) {
       // Mostly in the first pages, where the headers and the b-tree pages are.
-      const std::size_t at = random() % 3 == 0
-                                 ? random() % bytes.size()
-                                 : random() % std::min<std::size_t>(bytes.size(), 3 * 4096);
+      const std::size_t at =
+          random() % 3 == 0 ? random() % bytes.size()
+                            : random() % std::min<std::size_t>(bytes.size(), std::size_t{3} * 4096);
       bytes[at] = static_cast<char>(random());
     }
     dirs.push_back(std::make_unique<test_support::TempDir>());

@@ -51,6 +51,7 @@ std::optional<std::vector<std::string>> Expected(bool description, const std::st
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> parts;
+  parts.reserve(found.size());
   for (const auto& f : found) parts.push_back(f.second);
   return parts;
 }

@@ -62,6 +62,7 @@ class WindowSearch : public testing::Test {
     const QAbstractItemModel* model = List()->model();
     for (int r = 0; r < model->rowCount(); ++r) {
       std::vector<std::string> row;
+      row.reserve(3);
       for (int c = 0; c < 3; ++c) row.push_back(model->index(r, c).data().toString().toStdString());
       rows.push_back(row);
     }

@@ -86,8 +86,11 @@ TEST(HostileSheets, EachIsRefusedOrReadExactlyInSeconds) {
     const std::string before = test_support::ReadBytes(target);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto started = std::chrono::steady_clock::now();
-    const ToolRun run = RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + file + " --into " +
-                                   target + " --accept-changes");
+    std::string command = CORVANTA_IMPORT_EXE;
+    command += " " + file;
+    command += " --into " + target;
+    command += " --accept-changes";
+    const ToolRun run = RunCommand(command);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.what;
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
     if (c.status == 0) {

@@ -166,6 +166,8 @@ TEST_F(ImportTool, ADryRunSaysWhatAnImportWouldDoAndWritesNothing) {
   const auto before = folder();
   const ToolRun run = Import(dir.File("new.csv") + " --into " + target + " --dry-run");
   EXPECT_EQ(run.status, 1) << "the empty part number would stop the import: " << run.output;
+  // A long line split in two literals on purpose, not a missing comma.
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma)
   for (const char* said :
        {"delimited text, UTF-8, ';' between fields", "column 'Part No' -> PartNumber",
         "column 'Stock' left out",
@@ -173,6 +175,7 @@ TEST_F(ImportTool, ADryRunSaysWhatAnImportWouldDoAndWritesNothing) {
         "ListPrice \"1,50\"",
         "ListPrice \"0.00\" (the default)", "bad row: line 4: PartNumber is empty",
         "2 rows would be imported, 1 bad, 1 values"}) {
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
   }
   const ToolRun skipping =

@@ -92,12 +92,15 @@ TEST_F(ListChanges, ImportAndDryRunSayTheSameChange) {
   ASSERT_EQ(dry.status, 0) << dry.output;
   const ToolRun run = Import(csv, " --report " + dir.File("report.csv"));
   ASSERT_EQ(run.status, 0) << run.output;
+  // A long line split in two literals on purpose, not a missing comma.
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma)
   for (const char* said :
        {"Compared with the list it replaces: 2 parts added, 1 removed, 19 kept (1 part number "
         "listed more than once, compared as groups).\n",
         "Prices changed: 2 (1 up, 1 down, median change ", "descriptions changed: 1.\n",
         "Largest increases:\n  AB-01: 10.00 -> 11.00 (+10.0%)\n",
         "Largest decreases:\n  AB-02: 11.00 -> 9.90 (-10.0%)\n"}) {
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     EXPECT_NE(dry.output.find(said), std::string::npos) << said << "\n" << dry.output;
     EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
   }

@@ -138,13 +138,15 @@ TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
         std::string(name).find(".xls") == std::string::npos || std::string(name).ends_with(".xlsx");
     std::vector<std::string> mutants;
     for (const double cut : {0.1, 0.5, 0.9, 0.999}) {
-      mutants.push_back(sound.substr(0, static_cast<std::size_t>(cut * sound.size())));
+      mutants.push_back(
+          sound.substr(0, static_cast<std::size_t>(cut * static_cast<double>(sound.size()))));
     }
     for (int i = 0; i < 90; ++i) {
       std::string mutant = sound;
       const int changes = 1 + static_cast<int>(random() % 4);
       for (int k = 0; k < changes; ++k) {
-        mutant[random() % mutant.size()] ^= static_cast<char>(1U << (random() % 8));
+        char& byte = mutant[random() % mutant.size()];
+        byte = static_cast<char>(static_cast<unsigned char>(byte) ^ (1U << (random() % 8)));
       }
       mutants.push_back(mutant);
     }

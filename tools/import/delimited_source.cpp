@@ -24,7 +24,7 @@ namespace {
 // No line of a price list comes near this, nor a whole list near the other:
 // reading stops there (and says so) instead of filling memory with /dev/zero
 // or a file that is not a price list.
-constexpr SourceLimits kTextLimits{std::size_t{1} << 30U, 4 * 1024 * 1024};
+constexpr SourceLimits kTextLimits{std::size_t{1} << 30U, std::size_t{4} * 1024 * 1024};
 
 // The delimiter of a text: given, or by the file's extension (.tsv, .tab),
 // or the one of , ; tab | that the header holds most often outside quotes

@@ -233,6 +233,8 @@ void ListChanges::CompareGroup(const std::vector<std::size_t>& olds,
     ++groups_;
     std::vector<std::pair<std::string_view, std::string_view>> before;
     std::vector<std::pair<std::string_view, std::string_view>> after;
+    before.reserve(olds.size());
+    after.reserve(news.size());
     for (const std::size_t i : olds) before.emplace_back(old_.Price(i), old_.Description(i));
     for (const std::size_t i : news) after.emplace_back(new_.Price(i), new_.Description(i));
     std::sort(before.begin(), before.end());

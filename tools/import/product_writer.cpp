@@ -115,7 +115,7 @@ void RemoveLeftovers(int folder_fd, const std::string& name) {
 // to (the link stays a link). Raises for what is not a regular file.
 std::filesystem::path Resolved(const std::string& target) {
   std::error_code ec;
-  const std::filesystem::path path(target);
+  std::filesystem::path path(target);
   const auto status = std::filesystem::symlink_status(path, ec);
   if (ec || status.type() == std::filesystem::file_type::not_found) return path;
   std::filesystem::path file = path;

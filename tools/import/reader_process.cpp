@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kSilenceLimitMs = 30'000;  // no byte from the reader for this long: it hangs
 constexpr int kWatchEveryMs = 100;
-constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
+constexpr std::size_t kWriteBufferBytes = std::size_t{64} * 1024;  // frames sent in pieces of this
 
 // The child's resident memory, read from /proc; 0 when it cannot be read.
 std::uint64_t ResidentBytes(pid_t pid) {
@@ -77,7 +78,7 @@ void FrameWriter::Flush() {
 }
 
 void FrameWriter::FlushIfFull() {
-  if (buffer_.size() > 64 * 1024) Flush();
+  if (buffer_.size() > kWriteBufferBytes) Flush();
 }
 
 void FrameWriter::Total(std::uint32_t records) {

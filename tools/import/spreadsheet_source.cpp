@@ -19,7 +19,7 @@ namespace {
 
 // A whole sheet's XML is read into memory (liborcus parses a buffer), so the
 // reader may use more than the Access reader; a cell is never near 1 MB.
-constexpr std::size_t kMaxCellBytes = 1024 * 1024;
+constexpr std::size_t kMaxCellBytes = std::size_t{1024} * 1024;
 constexpr ReaderLimits kSpreadsheetReaderLimits{1024ULL * 1024 * 1024, 300, kMaxCellBytes};
 constexpr SourceLimits kFileLimits{std::size_t{512} << 20U};
 constexpr std::size_t kFormatsNamed = 10;

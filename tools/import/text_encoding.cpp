@@ -77,7 +77,8 @@ std::string FromWindows1252(std::string_view bytes) {
 
 std::string ThroughIconv(std::string_view bytes, const std::string& encoding) {
   const iconv_t converter = ::iconv_open("UTF-8", encoding.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  // iconv's own failure value: (iconv_t)-1.
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     throw SourceError("unknown encoding '" + encoding +
                       "': use utf-8, utf-16, windows-1252, iso-8859-1 or another name iconv "
                       "knows (iconv -l lists them)");
