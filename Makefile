@@ -102,7 +102,8 @@ test-tsan: deps
 # under tests/fuzz/findings/ and replayed by `make test` from then on.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = like_pattern copy_line delimited_reader spreadsheet_reader text_encoding
+FUZZ_TARGETS = like_pattern copy_line delimited_reader spreadsheet_reader text_encoding \
+	reader_frames
 
 fuzz:
 	@scripts/install-deps fuzz

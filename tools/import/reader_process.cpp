@@ -55,8 +55,7 @@ void LimitChild(const ReaderLimits& limits) {
 
 }  // namespace
 
-// Frames: 'N' a record count; 'S' a note; 'R' a record (its number, its cell
-// count, each cell a state byte and a text); 'E' an error text; 'D' done.
+// Frames as reader_frames.h lays them out.
 void FrameWriter::U32(std::uint32_t v) {
   buffer_.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
@@ -82,18 +81,18 @@ void FrameWriter::FlushIfFull() {
 }
 
 void FrameWriter::Total(std::uint32_t records) {
-  Byte('N');
+  Byte(kFrameTotal);
   U32(records);
 }
 
 void FrameWriter::Note(std::string_view text) {
-  Byte('S');
+  Byte(kFrameNote);
   Text(text);
   Flush();
 }
 
 void FrameWriter::Record(const ReaderRecord& record) {
-  Byte('R');
+  Byte(kFrameRecord);
   U32(record.number);
   U32(static_cast<std::uint32_t>(record.cells.size()));
   for (const ReaderCell& cell : record.cells) {
@@ -105,7 +104,9 @@ void FrameWriter::Record(const ReaderRecord& record) {
 
 ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
                              const std::function<void(FrameWriter&)>& read)
-    : what_(std::move(what)), limits_(limits) {
+    : what_(std::move(what)),
+      limits_(limits),
+      frames_(limits.max_text_bytes, [this](std::string& buffer) { Fill(buffer); }) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw SourceError("cannot start the reader for " + what_);
   child_ = ::fork();
@@ -129,12 +130,12 @@ ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
       error = std::string("it is damaged or not ") + what_ + " (" + e.what() + ")";
     }
     if (!error.empty()) {
-      out.Byte('E');
+      out.Byte(kFrameError);
       out.Text(error);
       out.Flush();
       _exit(2);
     }
-    out.Byte('D');
+    out.Byte(kFrameDone);
     out.Flush();
     _exit(0);
   }
@@ -146,36 +147,30 @@ ReaderProcess::~ReaderProcess() { Stop(); }
 
 bool ReaderProcess::Next(ReaderRecord& record) {
   if (done_) return false;
-  while (true) {
-    const char kind = ReadByte();
-    if (kind == 'N') {
-      total_ = ReadU32();
-    } else if (kind == 'S') {
-      note_ = ReadText();
-    } else if (kind == 'R') {
-      record.number = ReadU32();
-      const std::uint32_t count = ReadU32();
-      if (count > 65536) Fail(Stop());
-      record.cells.resize(count);
-      for (ReaderCell& cell : record.cells) {
-        const char state = ReadByte();
-        if (state < 0 || state > 2) Fail(Stop());
-        cell.state = static_cast<ReaderCell::State>(state);
-        cell.text = ReadText();
+  try {
+    while (true) {
+      std::string text;
+      switch (frames_.Next(record, total_, text)) {
+        case FrameDecoder::Kind::kTotal:
+          break;
+        case FrameDecoder::Kind::kNote:
+          note_ = std::move(text);
+          break;
+        case FrameDecoder::Kind::kRecord:
+          return true;
+        case FrameDecoder::Kind::kError:
+          Stop();
+          throw SourceError("cannot read this file: " + text);
+        case FrameDecoder::Kind::kDone: {
+          done_ = true;
+          const int status = Stop(false);
+          if (status != 0) Fail(status);
+          return false;
+        }
       }
-      return true;
-    } else if (kind == 'E') {
-      const std::string message = ReadText();
-      Stop();
-      throw SourceError("cannot read this file: " + message);
-    } else if (kind == 'D') {
-      done_ = true;
-      const int status = Stop(false);
-      if (status != 0) Fail(status);
-      return false;
-    } else {
-      Fail(Stop());
     }
+  } catch (const MalformedFrame&) {
+    Fail(Stop());
   }
 }
 
@@ -210,8 +205,8 @@ void ReaderProcess::Fail(int status) {
 // Reads what the child has written, up to a buffer's worth, watching it:
 // silent for too long, it hangs; past the memory limit, it is stopped (the
 // address-space limit set in the child is the first guard, this one holds in
-// every build). Frames are taken from the buffer, not a read each.
-void ReaderProcess::Fill() {
+// every build).
+void ReaderProcess::Fill(std::string& buffer) {
   int silent_ms = 0;
   while (true) {
     pollfd p{fd_, POLLIN, 0};
@@ -232,45 +227,13 @@ void ReaderProcess::Fill() {
     }
     silent_ms = 0;
     if (ready < 0 && errno == EINTR) continue;
-    in_.resize(kReadBytes);
-    const ssize_t n = ::read(fd_, in_.data(), in_.size());
+    buffer.resize(kReadBytes);
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail(Stop(false));  // the child died mid-way
-    in_.resize(static_cast<std::size_t>(n));
-    in_at_ = 0;
+    buffer.resize(static_cast<std::size_t>(n));
     return;
   }
-}
-
-void ReaderProcess::ReadExact(char* into, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    if (in_at_ >= in_.size()) Fill();
-    const std::size_t here = std::min(size - done, in_.size() - in_at_);
-    std::memcpy(into + done, in_.data() + in_at_, here);
-    in_at_ += here;
-    done += here;
-  }
-}
-
-char ReaderProcess::ReadByte() {
-  char b = 0;
-  ReadExact(&b, 1);
-  return b;
-}
-
-std::uint32_t ReaderProcess::ReadU32() {
-  std::uint32_t v = 0;
-  ReadExact(reinterpret_cast<char*>(&v), sizeof v);
-  return v;
-}
-
-std::string ReaderProcess::ReadText() {
-  const std::uint32_t size = ReadU32();
-  if (size > limits_.max_text_bytes) Fail(Stop());
-  std::string text(size, '\0');
-  ReadExact(text.data(), size);
-  return text;
 }
 
 }  // namespace price_list

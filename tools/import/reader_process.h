@@ -9,23 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/import/reader_frames.h"
+
 // Readers of untrusted files (Access databases through mdbtools,
 // spreadsheets through liborcus and libfreexl) run in a child process with
 // a memory and a CPU limit and no core dumps; their records come back
 // through a pipe. Whatever happens to the child (a crash, a hang, memory
 // without bound) becomes a SourceError for the caller, never its crash.
 namespace price_list {
-
-struct ReaderCell {
-  enum class State : char { kNone = 0, kValue = 1, kProblem = 2 };
-  State state = State::kNone;
-  std::string text;  // the value, or for kProblem why there is none
-};
-
-struct ReaderRecord {
-  std::uint32_t number = 0;  // the record's or row's number in the source
-  std::vector<ReaderCell> cells;
-};
 
 // The child's side: frames written to the pipe.
 class FrameWriter {
@@ -71,11 +62,8 @@ class ReaderProcess {
  private:
   int Stop(bool kill = true);
   [[noreturn]] void Fail(int status);
-  void Fill();
-  void ReadExact(char* into, std::size_t size);
-  char ReadByte();
-  std::uint32_t ReadU32();
-  std::string ReadText();
+  // Replaces `buffer` with what the child wrote next (watching it meanwhile).
+  void Fill(std::string& buffer);
 
   std::string what_;
   ReaderLimits limits_;
@@ -86,8 +74,7 @@ class ReaderProcess {
   bool done_ = false;
   std::uint32_t total_ = 0;
   std::string note_;
-  std::string in_;  // read from the child and not yet taken
-  std::size_t in_at_ = 0;
+  FrameDecoder frames_;
 };
 
 }  // namespace price_list

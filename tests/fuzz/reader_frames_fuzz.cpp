@@ -1,0 +1,46 @@
+// The parent's decoding of a reader child's pipe on any bytes, arriving in
+// pieces of any size: it never crashes, never takes more memory than a
+// frame may hold, and ends in a frame or MalformedFrame.
+//
+// Input: one byte choosing the size of the pieces, then the bytes sent.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "tools/import/reader_frames.h"
+
+namespace {
+constexpr std::size_t kMaxText = 4096;
+// The bytes ran out: what the parent meets as a child that died.
+struct Ended {};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t piece = 1 + data[0] % 64;
+  const std::string sent(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::size_t at = 0;
+  price_list::FrameDecoder frames(kMaxText, [&](std::string& buffer) {
+    if (at >= sent.size()) throw Ended();
+    buffer = sent.substr(at, piece);
+    at += buffer.size();
+  });
+  try {
+    price_list::ReaderRecord record;
+    std::uint32_t total = 0;
+    std::string text;
+    while (true) {
+      const auto kind = frames.Next(record, total, text);
+      if (kind == price_list::FrameDecoder::Kind::kDone) break;
+      if (text.size() > kMaxText || record.cells.size() > price_list::kMaxFrameCells) std::abort();
+      for (const auto& cell : record.cells) {
+        if (cell.text.size() > kMaxText) std::abort();
+      }
+    }
+  } catch (const price_list::MalformedFrame&) {
+  } catch (const Ended&) {
+  }
+  return 0;
+}
