@@ -76,7 +76,7 @@ lint: build
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/(app|bench|product_db|search_window|toolkit|tools|tests)/.*\.cpp$$' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 	  { grep -E 'error|warning' $(BUILD_DIR)/clang-tidy.log; exit 1; }
-	scripts/generate-case-fold-table | diff -u product_db/case_fold_table.inc -
+	scripts/generate-case-fold-table | diff -u text/case_fold_table.inc -
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZER_DIR ?= build-sanitizers

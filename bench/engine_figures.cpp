@@ -8,9 +8,9 @@
 
 #include "bench/bench_report.h"
 #include "bench/bench_timing.h"
-#include "product_db/text_fold.h"
 #include "product_db/text_search.h"
 #include "search_window/search_statement.h"
+#include "text/text_fold.h"
 
 namespace bench {
 
@@ -59,9 +59,9 @@ Table LoadTable(const std::string& db_path) {
     const auto* pn = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     const auto* d = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
     t.part_numbers.emplace_back(pn ? pn : "");
-    keys.push_back(product_db::FoldCase(t.part_numbers.back()));
+    keys.push_back(text::FoldCase(t.part_numbers.back()));
     t.starts.push_back(t.folded.size());
-    if (d != nullptr) t.folded += product_db::FoldCase(d);
+    if (d != nullptr) t.folded += text::FoldCase(d);
     t.folded.push_back('\0');
   }
   t.starts.push_back(t.folded.size());

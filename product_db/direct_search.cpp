@@ -8,7 +8,7 @@
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
@@ -77,7 +77,7 @@ class RowFilter {
       Spend(value ? value->size() : 0);
       if (!value) return false;  // no value matches no pattern
       scratch_.clear();
-      AppendFoldCase(scratch_, *value);
+      text::AppendFoldCase(scratch_, *value);
       if (!conditions_[i].pattern.Matches(scratch_)) return false;
     }
     return true;
@@ -93,7 +93,7 @@ class RowFilter {
       found.cells.Add(value);
       if (c == part_ && value) {
         hit.has_part = true;
-        AppendFoldCase(hit.key, *value);
+        text::AppendFoldCase(hit.key, *value);
       }
     }
     found.hits.push_back(std::move(hit));
@@ -152,15 +152,16 @@ bool PartIndexUsable(const SqliteDatabase& db, const std::string& table, const s
 std::vector<std::string> PrefixVariants(std::string_view prefix) {
   std::vector<std::string> variants{""};
   for (std::size_t at = 0; at < prefix.size();) {
-    const Utf8Char c = DecodeUtf8(prefix, at);
-    if (c.code_point >= kInvalidByteBase && c.code_point <= kInvalidByteBase + 0xFF) break;
-    const std::vector<char32_t> ways = CaseVariants(c.code_point);
+    const text::Utf8Char c = text::DecodeUtf8(prefix, at);
+    if (c.code_point >= text::kInvalidByteBase && c.code_point <= text::kInvalidByteBase + 0xFF)
+      break;
+    const std::vector<char32_t> ways = text::CaseVariants(c.code_point);
     if (variants.size() * ways.size() > kMaxPrefixVariants) break;
     std::vector<std::string> longer;
     for (const std::string& v : variants) {
       for (const char32_t way : ways) {
         longer.push_back(v);
-        AppendUtf8(longer.back(), way);
+        text::AppendUtf8(longer.back(), way);
       }
     }
     variants = std::move(longer);

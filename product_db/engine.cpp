@@ -13,7 +13,7 @@
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
 #include "product_db/select_statement.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
@@ -37,7 +37,8 @@ std::vector<ColumnCondition> Compile(const SelectStatement& statement,
       continue;
     }
     const bool repeated = std::any_of(seen.begin(), seen.end(), [&](const LikeCondition* s) {
-      return EqualsIgnoringAsciiCase(s->field, condition.field) && s->pattern == condition.pattern;
+      return text::EqualsIgnoringAsciiCase(s->field, condition.field) &&
+             s->pattern == condition.pattern;
     });
     if (repeated) continue;
     seen.push_back(&condition);
@@ -74,7 +75,7 @@ class StoredRows : public RecordSnapshot {
     std::vector<std::optional<std::string>> keys(rows);
     for (std::size_t r = 0; r < rows; ++r) {
       const std::optional<std::string_view> value = cells_.Get(r * columns_.size() + column);
-      if (value) keys[r] = FoldCase(*value);
+      if (value) keys[r] = text::FoldCase(*value);
     }
     order_.resize(rows);
     std::iota(order_.begin(), order_.end(), std::size_t{0});
@@ -119,7 +120,7 @@ struct Recordset::Impl {
       const std::optional<std::string_view> value =
           source->ColumnText(static_cast<int>(condition.column));
       if (!value) return false;  // no value matches no pattern
-      folded = FoldCase(*value);
+      folded = text::FoldCase(*value);
       if (!condition.pattern.Matches(folded)) return false;
     }
     return true;
@@ -309,8 +310,8 @@ std::unique_ptr<Recordset> Database::Read(const SelectStatement& statement) {
 
   // The window's searches: table Product in part-number order, from memory;
   // before the memory holds it, from the file.
-  if (statement.order_by && EqualsIgnoringAsciiCase(*statement.order_by, kPartNumber.name) &&
-      EqualsIgnoringAsciiCase(table, kProductTable)) {
+  if (statement.order_by && text::EqualsIgnoringAsciiCase(*statement.order_by, kPartNumber.name) &&
+      text::EqualsIgnoringAsciiCase(table, kProductTable)) {
     std::shared_ptr<const ProductIndex> index = index_->Ready();
     if (!index) {
       std::vector<std::string> columns;

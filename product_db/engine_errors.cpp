@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
@@ -13,7 +13,7 @@ std::string Shortened(std::string_view detail) {
   std::size_t bytes = 0;
   std::size_t characters = 0;
   while (bytes < detail.size() && characters < kMaxDetailCharacters) {
-    bytes += DecodeUtf8(detail, bytes).length;
+    bytes += text::DecodeUtf8(detail, bytes).length;
     ++characters;
   }
   std::string shown(detail.substr(0, bytes));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
@@ -12,14 +12,16 @@ std::vector<char32_t> DecodeAll(std::string_view text) {
   std::vector<char32_t> chars;
   chars.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char c = DecodeUtf8(text, i);
+    const text::Utf8Char c = text::DecodeUtf8(text, i);
     chars.push_back(c.code_point);
     i += c.length;
   }
   return chars;
 }
 
-bool IsInvalidByte(char32_t c) { return c >= kInvalidByteBase && c <= kInvalidByteBase + 0xFF; }
+bool IsInvalidByte(char32_t c) {
+  return c >= text::kInvalidByteBase && c <= text::kInvalidByteBase + 0xFF;
+}
 
 }  // namespace
 
@@ -53,9 +55,9 @@ LikePattern::LikePattern(std::string_view pattern) {
           k = 1;
         }
         for (; k < list.size(); ++k) {
-          const char32_t low = FoldCodePoint(list[k]);
+          const char32_t low = text::FoldCodePoint(list[k]);
           if (k + 2 < list.size() && list[k + 1] == U'-') {
-            const char32_t high = FoldCodePoint(list[k + 2]);
+            const char32_t high = text::FoldCodePoint(list[k + 2]);
             if (high < low)
               throw PatternError("Invalid pattern string: descending range in '[...]'");
             token.ranges.push_back({low, high});
@@ -68,7 +70,7 @@ LikePattern::LikePattern(std::string_view pattern) {
         break;
       }
       default:
-        tokens_.push_back({TokenKind::kChar, FoldCodePoint(c)});
+        tokens_.push_back({TokenKind::kChar, text::FoldCodePoint(c)});
     }
   }
   ChooseShape();
@@ -82,7 +84,7 @@ std::optional<std::string_view> LikePattern::RequiredLiteral() const {
 void LikePattern::ChooseShape() {
   for (const Token& token : tokens_) {
     if (token.kind != TokenKind::kChar || IsInvalidByte(token.c)) break;
-    AppendUtf8(leading_literal_, token.c);
+    text::AppendUtf8(leading_literal_, token.c);
   }
   const auto is_star = [](const Token& t) { return t.kind == TokenKind::kStar; };
   const bool leading_star = !tokens_.empty() && is_star(tokens_.front());
@@ -92,7 +94,7 @@ void LikePattern::ChooseShape() {
   std::string literal;
   for (auto it = first; it != last; ++it) {
     if (it->kind != TokenKind::kChar || IsInvalidByte(it->c)) return;  // stays kGeneral
-    AppendUtf8(literal, it->c);
+    text::AppendUtf8(literal, it->c);
   }
   literal_ = std::move(literal);
   if (leading_star) {

@@ -32,7 +32,7 @@ class LikePattern {
   // Raises PatternError for a malformed pattern.
   explicit LikePattern(std::string_view pattern);
 
-  // `folded_value` is FoldCase() of the value. NULL values never get here:
+  // `folded_value` is text::FoldCase() of the value. NULL values never get here:
   // they match nothing.
   bool Matches(std::string_view folded_value) const;
 

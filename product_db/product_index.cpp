@@ -10,8 +10,8 @@
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
-#include "product_db/text_fold.h"
 #include "product_db/text_search.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
@@ -309,13 +309,13 @@ bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const
       if (c == layout.part) part = value;
       if (c == layout.description) description = value;
     }
-    if (part) AppendFoldCase(read.keys, *part);
+    if (part) text::AppendFoldCase(read.keys, *part);
     if (read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
     read.key_ends.push_back(static_cast<std::uint32_t>(read.keys.size()));
     read.has_part.push_back(part.has_value());
     // The descriptions are folded as they are read, in the table's order.
     read.description_starts.push_back(static_cast<std::uint32_t>(read.descriptions.size()));
-    if (description) AppendFoldCase(read.descriptions, *description);
+    if (description) text::AppendFoldCase(read.descriptions, *description);
     read.description_missing.push_back(!description.has_value());
     if (read.descriptions.size() >= UINT32_MAX) throw EngineError(kErrOutOfMemory);
     read.descriptions.push_back('\0');
@@ -377,7 +377,7 @@ std::optional<std::string_view> ProductIndex::Folded(const Place& place, std::si
   const std::optional<std::string_view> value =
       cells_.Get(place.table_row * columns_.size() + column);
   if (!value) return std::nullopt;
-  scratch = FoldCase(*value);
+  scratch = text::FoldCase(*value);
   return std::string_view(scratch);
 }
 

@@ -1,14 +1,14 @@
 #include "product_db/record_snapshot.h"
 
 #include "product_db/engine_errors.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& columns,
                                       std::string_view name) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(columns[i], name)) return i;
+    if (text::EqualsIgnoringAsciiCase(columns[i], name)) return i;
   }
   return std::nullopt;
 }

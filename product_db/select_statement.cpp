@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "product_db/engine_errors.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
@@ -65,7 +65,7 @@ class Parser {
   bool Keyword(std::string_view keyword) {
     const std::size_t saved = pos_;
     const std::string_view word = Word();
-    if (EqualsIgnoringAsciiCase(word, keyword)) {
+    if (text::EqualsIgnoringAsciiCase(word, keyword)) {
       pos_ += word.size();
       return true;
     }

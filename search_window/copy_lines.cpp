@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace search_window {
 
@@ -12,8 +12,8 @@ constexpr std::size_t kLineFrame = 1 + 2 + 2;  // blank, two blanks, CR LF
 
 void CopyLayout::Measure(std::string_view row_text, std::string_view price,
                          std::string_view description) {
-  const std::size_t text_chars = product_db::CountCharacters(row_text);
-  const std::size_t price_chars = product_db::CountCharacters(price);
+  const std::size_t text_chars = text::CountCharacters(row_text);
+  const std::size_t price_chars = text::CountCharacters(price);
   row_text_width_ = std::max(row_text_width_, text_chars);
   price_width_ = std::max(price_width_, price_chars);
   text_bytes_ += (row_text.size() - text_chars) + (price.size() - price_chars) + description.size();
@@ -28,8 +28,8 @@ void CopyLayout::AppendLine(std::string& out, std::string_view row_text, std::st
                             std::string_view description) const {
   // Measured rows never exceed the widths; a row that was not measured is
   // laid out as wide as it needs.
-  const std::size_t text_chars = product_db::CountCharacters(row_text);
-  const std::size_t price_chars = product_db::CountCharacters(price);
+  const std::size_t text_chars = text::CountCharacters(row_text);
+  const std::size_t price_chars = text::CountCharacters(price);
   out += row_text;
   out.append(row_text_width_ - std::min(text_chars, row_text_width_), ' ');
   out += ' ';

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "product_db/text_fold.h"
 #include "search_window/copy_lines.h"
+#include "text/text_fold.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::array<Row, 2> Split(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::array<Row, 2> rows =
       Split(std::string_view(reinterpret_cast<const char*>(data), size));
-  const auto chars = [](std::string_view s) { return product_db::CountCharacters(s); };
+  const auto chars = [](std::string_view s) { return text::CountCharacters(s); };
 
   search_window::CopyLayout layout;
   for (const Row& row : rows) layout.Measure(row.text, row.price, row.description);
@@ -51,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The description may hold CR LF itself: the line is as long as its parts say.
     std::size_t head_bytes = 0;
     for (std::size_t c = 0; c < text_width + 1 + price_width && head_bytes < rest.size(); ++c)
-      head_bytes += product_db::DecodeUtf8(rest, head_bytes).length;
+      head_bytes += text::DecodeUtf8(rest, head_bytes).length;
     const std::string_view head = rest.substr(0, head_bytes);
     if (chars(head) != text_width + 1 + price_width) std::abort();
     if (rest.substr(head_bytes, tail.size()) != tail) std::abort();
     if (!head.starts_with(row.text) || !head.ends_with(row.price)) std::abort();
     std::size_t at = 0;
-    for (std::size_t c = 0; c < text_width; ++c) at += product_db::DecodeUtf8(head, at).length;
+    for (std::size_t c = 0; c < text_width; ++c) at += text::DecodeUtf8(head, at).length;
     if (head[at] != ' ') std::abort();
     rest = rest.substr(head_bytes + tail.size());
   }

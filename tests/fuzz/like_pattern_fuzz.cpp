@@ -13,8 +13,8 @@
 
 #include "product_db/like_pattern.h"
 #include "product_db/select_statement.h"
-#include "product_db/text_fold.h"
 #include "tests/support/brute_like.h"
+#include "text/text_fold.h"
 #include "toolkit/runtime_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (compiled.has_value() != expected.has_value()) std::abort();  // disagree on malformed
   if (!compiled) return 0;
-  if (compiled->Matches(product_db::FoldCase(value)) != *expected) std::abort();
+  if (compiled->Matches(text::FoldCase(value)) != *expected) std::abort();
   return 0;
 }

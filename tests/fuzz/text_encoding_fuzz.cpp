@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 #include "tools/import/source_error.h"
 #include "tools/import/text_encoding.h"
 
@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const std::string text = price_list::ToUtf8(std::move(bytes), encoding);
     for (std::size_t i = 0; i < text.size();) {
-      const product_db::Utf8Char c = product_db::DecodeUtf8(text, i);
+      const text::Utf8Char c = text::DecodeUtf8(text, i);
       // A byte that starts no well-formed sequence decodes as 0xDC00 + it.
-      if (c.code_point >= product_db::kInvalidByteBase &&
-          c.code_point < product_db::kInvalidByteBase + 0x100 && c.length == 1) {
+      if (c.code_point >= text::kInvalidByteBase && c.code_point < text::kInvalidByteBase + 0x100 &&
+          c.length == 1) {
         std::abort();
       }
       i += c.length;

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace {
 
 bool Like(const std::string& value, const std::string& pattern) {
-  return product_db::LikePattern(pattern).Matches(product_db::FoldCase(value));
+  return product_db::LikePattern(pattern).Matches(text::FoldCase(value));
 }
 
 struct Case {

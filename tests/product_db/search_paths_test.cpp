@@ -8,10 +8,10 @@
 
 #include "product_db/background_index.h"
 #include "product_db/engine.h"
-#include "product_db/text_fold.h"
 #include "tests/support/brute_like.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
+#include "text/text_fold.h"
 #include "tools/catalog/demo_catalog.h"
 
 namespace {
@@ -57,7 +57,7 @@ std::vector<std::string> Expected(const std::vector<ProductRow>& rows, const std
   }
   std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
     const auto key = [&](std::size_t r) {
-      return rows[r].part_number ? std::optional(product_db::FoldCase(*rows[r].part_number))
+      return rows[r].part_number ? std::optional(text::FoldCase(*rows[r].part_number))
                                  : std::nullopt;
     };
     return key(a) < key(b);

@@ -1,10 +1,10 @@
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using product_db::FoldCase;
+using text::FoldCase;
 
 TEST(FoldCase, UpperAndLowerMeetAccentsStay) {
   const struct {
@@ -36,10 +36,10 @@ TEST(FoldCase, FoldedBytesSortLikeFoldedCharacters) {
 }
 
 TEST(DecodeUtf8, ReadsEachDamagedByteAsOneCharacter) {
-  EXPECT_EQ(product_db::CountCharacters("é€𝄞a"), 4U);
-  EXPECT_EQ(product_db::CountCharacters("\xE2\x82"), 2U);      // cut short
-  EXPECT_EQ(product_db::CountCharacters("\xC0\x80"), 2U);      // overlong
-  EXPECT_EQ(product_db::CountCharacters("\xED\xA0\x80"), 3U);  // a surrogate
+  EXPECT_EQ(text::CountCharacters("é€𝄞a"), 4U);
+  EXPECT_EQ(text::CountCharacters("\xE2\x82"), 2U);      // cut short
+  EXPECT_EQ(text::CountCharacters("\xC0\x80"), 2U);      // overlong
+  EXPECT_EQ(text::CountCharacters("\xED\xA0\x80"), 3U);  // a surrogate
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <QTest>
 #include <chrono>
 
-#include "product_db/text_fold.h"
 #include "tests/support/brute_like.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
+#include "text/text_fold.h"
 #include "toolkit/runtime_library.h"
 
 namespace {
@@ -46,7 +46,7 @@ std::optional<std::vector<std::string>> Expected(bool description, const std::st
       if (!matches) return std::nullopt;  // a malformed pattern
       all = all && *matches;
     }
-    if (all) found.emplace_back(product_db::FoldCase(*row.part_number), *row.part_number);
+    if (all) found.emplace_back(text::FoldCase(*row.part_number), *row.part_number);
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

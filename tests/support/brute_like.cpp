@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace test_support {
 
@@ -12,8 +12,8 @@ namespace {
 std::vector<char32_t> Characters(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
-    const product_db::Utf8Char c = product_db::DecodeUtf8(text, i);
-    out.push_back(product_db::FoldCodePoint(c.code_point));
+    const text::Utf8Char c = text::DecodeUtf8(text, i);
+    out.push_back(text::FoldCodePoint(c.code_point));
     i += c.length;
   }
   return out;

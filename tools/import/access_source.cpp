@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/reader_process.h"
 #include "tools/import/source_file.h"
@@ -34,7 +34,7 @@ void ReadProductTable(const std::string& path, FrameWriter& out) {
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
     auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
     if (entry->object_type == MDB_TABLE &&
-        product_db::EqualsIgnoringAsciiCase(entry->object_name, product_db::kProductTable)) {
+        text::EqualsIgnoringAsciiCase(entry->object_name, product_db::kProductTable)) {
       product = entry;
       break;
     }
@@ -50,7 +50,7 @@ void ReadProductTable(const std::string& path, FrameWriter& out) {
   for (unsigned c = 0; c < table->num_cols; ++c) {
     auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
     for (int k = 0; k < 4; ++k) {
-      if (product_db::EqualsIgnoringAsciiCase(column->name, kColumnNames[k].name)) {
+      if (text::EqualsIgnoringAsciiCase(column->name, kColumnNames[k].name)) {
         column_of[k] = static_cast<int>(c);
       }
     }

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "product_db/product_schema.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 #include "tools/import/price_list_source.h"
 
 namespace price_list {
@@ -145,9 +145,9 @@ std::string NormalizedColumnName(std::string_view name) {
   std::string normalized;
   int bracket = 0;  // inside ( ) or [ ]: a currency, a unit, a remark
   for (std::size_t i = 0; i < name.size();) {
-    const product_db::Utf8Char ch = product_db::DecodeUtf8(name, i);
+    const text::Utf8Char ch = text::DecodeUtf8(name, i);
     i += ch.length;
-    const char32_t c = product_db::FoldCodePoint(ch.code_point);
+    const char32_t c = text::FoldCodePoint(ch.code_point);
     if (c == U'(' || c == U'[') {
       ++bracket;
     } else if ((c == U')' || c == U']') && bracket > 0) {
@@ -159,7 +159,7 @@ std::string NormalizedColumnName(std::string_view name) {
     } else if (c >= 0xC0 && c < 0x180) {
       normalized += kUnaccented[c - 0xC0];
     } else if (c >= 0x180) {
-      product_db::AppendUtf8(normalized, c);  // another script's letters, as they are
+      text::AppendUtf8(normalized, c);  // another script's letters, as they are
     }
   }
   return normalized;

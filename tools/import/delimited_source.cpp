@@ -9,7 +9,7 @@
 #include <iterator>
 #include <optional>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 #include "tools/import/delimited_reader.h"
 #include "tools/import/price_list_source.h"
 #include "tools/import/source_file.h"
@@ -31,7 +31,7 @@ constexpr SourceLimits kTextLimits{std::size_t{1} << 30U, std::size_t{4} * 1024 
 // (a comma when it holds none; a tie goes to the earlier of those).
 char DelimiterFor(const std::string& path, std::string_view text, char given) {
   if (given != 0) return given;
-  const std::string lower = product_db::AsciiLower(path);
+  const std::string lower = text::AsciiLower(path);
   if (lower.ends_with(".tsv") || lower.ends_with(".tab")) return '\t';
   const std::string_view first_line = text.substr(0, text.find('\n'));
   constexpr char kCandidates[] = {',', ';', '\t', '|'};

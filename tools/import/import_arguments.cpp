@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "product_db/product_schema.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace price_list {
 
@@ -94,7 +94,7 @@ std::string DefaultPricesDate(const std::string& source_path) {
 std::optional<std::size_t> OurColumn(const std::string& name) {
   const auto& columns = product_db::kProductColumns;
   const auto found = std::find_if(columns.begin(), columns.end(), [&](const auto& column) {
-    return product_db::EqualsIgnoringAsciiCase(column.name, name);
+    return text::EqualsIgnoringAsciiCase(column.name, name);
   });
   if (found == columns.end()) return std::nullopt;
   return static_cast<std::size_t>(found - columns.begin());

@@ -10,7 +10,7 @@
 
 #include "product_db/product_schema.h"
 #include "product_db/sqlite_db.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace price_list {
 
@@ -68,9 +68,9 @@ std::uint64_t Hash(std::uint64_t hash, char c) {
 std::uint64_t FoldedHash(std::string_view part) {
   std::uint64_t hash = kFnvStart;
   if (IsAscii(part)) {
-    for (const char c : part) hash = Hash(hash, product_db::AsciiLower(c));
+    for (const char c : part) hash = Hash(hash, text::AsciiLower(c));
   } else {
-    for (const char c : product_db::FoldCase(part)) hash = Hash(hash, c);
+    for (const char c : text::FoldCase(part)) hash = Hash(hash, c);
   }
   return hash;
 }
@@ -87,10 +87,10 @@ std::uint64_t HashOfContent(std::string_view price, std::string_view description
 bool SameFolded(std::string_view a, std::string_view b) {
   if (IsAscii(a) && IsAscii(b)) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return product_db::AsciiLower(x) == product_db::AsciiLower(y);
+             return text::AsciiLower(x) == text::AsciiLower(y);
            });
   }
-  return product_db::FoldCase(a) == product_db::FoldCase(b);
+  return text::FoldCase(a) == text::FoldCase(b);
 }
 
 }  // namespace

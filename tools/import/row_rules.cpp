@@ -1,7 +1,7 @@
 #include "tools/import/row_rules.h"
 
 #include "product_db/product_schema.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace price_list {
 
@@ -63,7 +63,7 @@ std::optional<std::string> RowProblem(const SourceRow& row) {
         return std::string(column.name) + " holds " + name + " (remove it in the source)";
       }
     }
-    const std::size_t characters = product_db::CountCharacters(**fields[i]);
+    const std::size_t characters = text::CountCharacters(**fields[i]);
     if (characters > column.max_characters) {
       return std::string(column.name) + " has " + std::to_string(characters) +
              " characters; at most " + std::to_string(column.max_characters) + " fit";

@@ -1,7 +1,7 @@
 #include "tools/import/sheet_choice.h"
 
 #include "product_db/product_schema.h"
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 #include "tools/import/table_source.h"
 
 namespace price_list {
@@ -47,9 +47,8 @@ void SheetChoice::Names(const std::vector<std::string>& names) {
   first_rows_.assign(names.size(), "");
   if (names.size() == 1 && options_.sheet.empty()) fixed_ = 0;  // the only choice
   for (std::size_t i = 0; i < names.size() && fixed_ == kNone; ++i) {
-    if (options_.sheet.empty()
-            ? product_db::EqualsIgnoringAsciiCase(names[i], product_db::kProductTable)
-            : names[i] == options_.sheet) {
+    if (options_.sheet.empty() ? text::EqualsIgnoringAsciiCase(names[i], product_db::kProductTable)
+                               : names[i] == options_.sheet) {
       fixed_ = i;
     }
   }

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 #include "tools/import/source_error.h"
 
 namespace price_list {
@@ -39,7 +39,7 @@ SourceKind DetectSourceKind(const std::string& path) {
   if (head.starts_with("<?xml") && head.find("office:document") != std::string::npos) {
     return SourceKind::kFlatOds;
   }
-  const std::string lower = product_db::AsciiLower(path);
+  const std::string lower = text::AsciiLower(path);
   for (const char* extension : {".mdb", ".accdb", ".xlsx", ".xlsm", ".ods", ".fods", ".xls"}) {
     if (lower.ends_with(extension)) {
       throw SourceError(std::string("cannot read this file: it is damaged or not what its name (") +

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 #include "tools/import/source_error.h"
 
 namespace price_list {
@@ -25,9 +25,8 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-bool IsInvalid(const product_db::Utf8Char& c) {
-  return c.code_point >= product_db::kInvalidByteBase &&
-         c.code_point <= product_db::kInvalidByteBase + 0xFF;
+bool IsInvalid(const text::Utf8Char& c) {
+  return c.code_point >= text::kInvalidByteBase && c.code_point <= text::kInvalidByteBase + 0xFF;
 }
 
 // What a look through the whole text as UTF-8 finds: the first byte that is
@@ -45,7 +44,7 @@ Utf8Survey Survey(std::string_view bytes) {
       ++i;
       continue;
     }
-    const product_db::Utf8Char c = product_db::DecodeUtf8(bytes, i);
+    const text::Utf8Char c = text::DecodeUtf8(bytes, i);
     if (IsInvalid(c)) {
       if (!survey.first_bad) survey.first_bad = i;
     } else {
@@ -70,7 +69,7 @@ std::string FromWindows1252(std::string_view bytes) {
   for (const char byte : bytes) {
     const auto b = static_cast<unsigned char>(byte);
     const char32_t c = b < 0x80 ? b : b < 0xA0 ? kWindows1252High[b - 0x80] : b;
-    product_db::AppendUtf8(text, c);
+    text::AppendUtf8(text, c);
   }
   return text;
 }
@@ -114,7 +113,7 @@ std::string ThroughIconv(std::string_view bytes, const std::string& encoding) {
 std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* found) {
   std::string ignored;
   std::string& read_as = found != nullptr ? *found : ignored;
-  const std::string named = product_db::AsciiLower(encoding);
+  const std::string named = text::AsciiLower(encoding);
   if (named.empty()) {
     read_as = "UTF-16 (byte-order mark)";
     if (bytes.starts_with(kUtf16LeMark)) return ThroughIconv(bytes, "UTF-16");

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace price_list {
 
 namespace {
 
-using product_db::EqualsIgnoringAsciiCase;
+using text::EqualsIgnoringAsciiCase;
 
-char Lower(char c) { return product_db::AsciiLower(c); }
+char Lower(char c) { return text::AsciiLower(c); }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian), and back.
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {

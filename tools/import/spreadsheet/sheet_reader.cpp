@@ -1,14 +1,14 @@
 #include "tools/import/spreadsheet/sheet_reader.h"
 
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 namespace price_list {
 
 void AppendUtf16Unit(std::string& text, std::uint16_t unit) {
-  // A surrogate half has no UTF-8 of its own (and product_db keeps that
+  // A surrogate half has no UTF-8 of its own (and the text base keeps that
   // range for the bytes of damaged text).
   const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
-  product_db::AppendUtf8(text, surrogate ? U'?' : static_cast<char32_t>(unit));
+  text::AppendUtf8(text, surrogate ? U'?' : static_cast<char32_t>(unit));
 }
 
 std::string CellName(std::uint32_t column, std::uint32_t row) {

@@ -1,10 +1,10 @@
-#include "product_db/text_fold.h"
+#include "text/text_fold.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-namespace product_db {
+namespace text {
 
 namespace {
 
@@ -16,7 +16,7 @@ struct FoldRun {
 };
 
 constexpr FoldRun kFoldRuns[] = {
-#include "product_db/case_fold_table.inc"
+#include "text/case_fold_table.inc"
 };
 
 // Latin-1 and its neighbours are most of what a price list holds: a direct
@@ -161,4 +161,4 @@ std::string FoldCase(std::string_view text) {
   return folded;
 }
 
-}  // namespace product_db
+}  // namespace text

@@ -7,7 +7,7 @@
 
 // Case folding for the dialect's comparisons: upper and lower case meet,
 // accents stay. "ÉCROU" and "écrou" fold to the same text; "ecrou" does not.
-namespace product_db {
+namespace text {
 
 // One character of UTF-8 text. A byte that does not start a well-formed
 // sequence is one character of its own, 0xDC00 + the byte, so damaged text
@@ -48,4 +48,4 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Appends the UTF-8 form of a character (or the raw byte of an invalid one).
 void AppendUtf8(std::string& out, char32_t code_point);
 
-}  // namespace product_db
+}  // namespace text
