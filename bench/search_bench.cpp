@@ -38,8 +38,8 @@
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_platform.h"
 #include "tools/catalog/demo_catalog.h"
-#include "tools/import/price_list_source.h"
-#include "tools/import/product_writer.h"
+#include "tools/price_list/price_list_source.h"
+#include "tools/price_list/product_writer.h"
 
 namespace fs = std::filesystem;
 using bench::Check;

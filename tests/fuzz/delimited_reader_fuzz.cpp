@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/import/delimited_reader.h"
+#include "tools/price_list/delimited_reader.h"
 
 namespace {
 

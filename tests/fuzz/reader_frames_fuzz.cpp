@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/import/reader_frames.h"
+#include "tools/price_list/reader_frames.h"
 
 namespace {
 constexpr std::size_t kMaxText = 4096;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/import/source_error.h"
-#include "tools/import/spreadsheet/sheet_reader.h"
+#include "tools/price_list/source_error.h"
+#include "tools/price_list/spreadsheet/sheet_reader.h"
 
 namespace {
 

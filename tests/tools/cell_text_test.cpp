@@ -1,6 +1,6 @@
 // A number cell becomes the text its format shows; checked against what
 // spreadsheet programs show for the same value and format.
-#include "tools/import/spreadsheet/cell_text.h"
+#include "tools/price_list/spreadsheet/cell_text.h"
 
 #include <gtest/gtest.h>
 

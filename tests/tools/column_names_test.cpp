@@ -1,6 +1,6 @@
 // Header names as suppliers write them, language by language, and the
 // column of ours each one gives.
-#include "tools/import/column_names.h"
+#include "tools/price_list/column_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
-#include "tools/import/price_list_source.h"
+#include "tools/price_list/price_list_source.h"
 
 namespace {
 

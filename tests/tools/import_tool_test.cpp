@@ -18,7 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 #include "tools/catalog/demo_catalog.h"
-#include "tools/import/product_writer.h"
+#include "tools/price_list/product_writer.h"
 
 namespace {
 

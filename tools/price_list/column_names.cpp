@@ -1,0 +1,310 @@
+#include "tools/price_list/column_names.h"
+
+#include <algorithm>
+#include <array>
+
+#include "product_db/product_schema.h"
+#include "text/text_fold.h"
+#include "tools/price_list/price_list_source.h"
+
+namespace price_list {
+
+namespace {
+
+constexpr std::size_t kPart = product_db::kPartNumberAt;
+constexpr std::size_t kD2I = product_db::kD2IReferenceAt;
+constexpr std::size_t kPrice = product_db::kListPriceAt;
+constexpr std::size_t kDescription = product_db::kPartDescriptionAt;
+
+struct KnownName {
+  const char* normalized;  // as NormalizedColumnName gives it
+  std::size_t column;      // position in product_db::kProductColumns
+};
+
+// The names suppliers give our columns, by language.
+constexpr KnownName kKnownNames[] = {
+    // English
+    {"partnumber", kPart},
+    {"partno", kPart},
+    {"partnr", kPart},
+    {"part", kPart},
+    {"partcode", kPart},
+    {"item", kPart},
+    {"itemno", kPart},
+    {"itemnumber", kPart},
+    {"itemcode", kPart},
+    {"sku", kPart},
+    {"article", kPart},
+    {"articleno", kPart},
+    {"articlenumber", kPart},
+    {"artno", kPart},
+    {"code", kPart},
+    {"productcode", kPart},
+    {"productno", kPart},
+    {"productnumber", kPart},
+    {"catalogno", kPart},
+    {"catalognumber", kPart},
+    {"catno", kPart},
+    {"ref", kPart},
+    {"refno", kPart},
+    {"reference", kPart},
+    {"d2ireference", kD2I},
+    {"listprice", kPrice},
+    {"price", kPrice},
+    {"unitprice", kPrice},
+    {"priceeach", kPrice},
+    {"partdescription", kDescription},
+    {"description", kDescription},
+    {"desc", kDescription},
+    {"itemdescription", kDescription},
+    {"productdescription", kDescription},
+    // German
+    {"artikel", kPart},
+    {"artnr", kPart},
+    {"artikelnr", kPart},
+    {"artikelnummer", kPart},
+    {"bestellnr", kPart},
+    {"bestellnummer", kPart},
+    {"teilenummer", kPart},
+    {"preis", kPrice},
+    {"einzelpreis", kPrice},
+    {"listenpreis", kPrice},
+    {"stuckpreis", kPrice},
+    {"bezeichnung", kDescription},
+    {"beschreibung", kDescription},
+    {"artikelbezeichnung", kDescription},
+    // French
+    {"referencearticle", kPart},
+    {"codearticle", kPart},
+    {"prix", kPrice},
+    {"prixunitaire", kPrice},
+    {"prixunitaireht", kPrice},
+    {"prixht", kPrice},
+    {"designation", kDescription},
+    {"libelle", kDescription},
+    // Spanish
+    {"codigo", kPart},
+    {"referencia", kPart},
+    {"articulo", kPart},
+    {"precio", kPrice},
+    {"preciounitario", kPrice},
+    {"descripcion", kDescription},
+    // Italian
+    {"codice", kPart},
+    {"codicearticolo", kPart},
+    {"articolo", kPart},
+    {"prezzo", kPrice},
+    {"prezzounitario", kPrice},
+    {"descrizione", kDescription},
+    // Dutch
+    {"artikelcode", kPart},
+    {"bestelnummer", kPart},
+    {"prijs", kPrice},
+    {"stukprijs", kPrice},
+    {"eenheidsprijs", kPrice},
+    {"omschrijving", kDescription},
+};
+
+// Latin letters with accents, U+00C0 to U+017F, as the letters without them
+// ("" for a sign that is no letter, such as U+00D7).
+constexpr std::array<const char*, 0x180 - 0xC0> kUnaccented = {
+    "a", "a", "a",  "a",  "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",   // C0
+    "d", "n", "o",  "o",  "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "ss",  // D0
+    "a", "a", "a",  "a",  "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",   // E0
+    "d", "n", "o",  "o",  "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",   // F0
+    "a", "a", "a",  "a",  "a", "a", "c",  "c", "c", "c", "c", "c", "c", "c", "d",  "d",   // 100
+    "d", "d", "e",  "e",  "e", "e", "e",  "e", "e", "e", "e", "e", "g", "g", "g",  "g",   // 110
+    "g", "g", "g",  "g",  "h", "h", "h",  "h", "i", "i", "i", "i", "i", "i", "i",  "i",   // 120
+    "i", "i", "ij", "ij", "j", "j", "k",  "k", "k", "l", "l", "l", "l", "l", "l",  "l",   // 130
+    "l", "l", "l",  "n",  "n", "n", "n",  "n", "n", "n", "n", "n", "o", "o", "o",  "o",   // 140
+    "o", "o", "oe", "oe", "r", "r", "r",  "r", "r", "r", "s", "s", "s", "s", "s",  "s",   // 150
+    "s", "s", "t",  "t",  "t", "t", "t",  "t", "u", "u", "u", "u", "u", "u", "u",  "u",   // 160
+    "u", "u", "u",  "u",  "w", "w", "y",  "y", "y", "z", "z", "z", "z", "z", "z",  "s",   // 170
+};
+
+}  // namespace
+
+std::string HeaderName(std::string_view cell) {
+  std::string name;
+  bool line_break = false;
+  for (const char c : cell) {
+    if (c == '\r' || c == '\n') {
+      line_break = true;
+      continue;
+    }
+    if (line_break && !name.empty()) name.push_back(' ');
+    line_break = false;
+    name.push_back(c);
+  }
+  const std::size_t first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+}
+
+std::string NormalizedColumnName(std::string_view name) {
+  std::string normalized;
+  int bracket = 0;  // inside ( ) or [ ]: a currency, a unit, a remark
+  for (std::size_t i = 0; i < name.size();) {
+    const text::Utf8Char ch = text::DecodeUtf8(name, i);
+    i += ch.length;
+    const char32_t c = text::FoldCodePoint(ch.code_point);
+    if (c == U'(' || c == U'[') {
+      ++bracket;
+    } else if ((c == U')' || c == U']') && bracket > 0) {
+      --bracket;
+    } else if (bracket > 0) {
+      continue;
+    } else if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) {
+      normalized.push_back(static_cast<char>(c));
+    } else if (c >= 0xC0 && c < 0x180) {
+      normalized += kUnaccented[c - 0xC0];
+    } else if (c >= 0x180) {
+      text::AppendUtf8(normalized, c);  // another script's letters, as they are
+    }
+  }
+  return normalized;
+}
+
+std::optional<std::size_t> ColumnFor(std::string_view source_name, const ColumnChoices& named) {
+  const std::string normalized = NormalizedColumnName(source_name);
+  if (normalized.empty()) return std::nullopt;
+  for (const auto& [column, name] : named) {
+    if (NormalizedColumnName(name) == normalized) return column;
+  }
+  for (const KnownName& known : kKnownNames) {
+    if (known.normalized != normalized) continue;
+    // Once one of ours is named with --column, the table gives it no other.
+    for (const auto& choice : named) {
+      if (choice.first == known.column) return std::nullopt;
+    }
+    return known.column;
+  }
+  return std::nullopt;
+}
+
+bool NamesPartNumber(const std::vector<std::string>& names, const ColumnChoices& named) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return ColumnFor(name, named) == kPart; });
+}
+
+namespace {
+
+std::string OurName(std::size_t column) {
+  return std::string(product_db::kProductColumns[column].name);
+}
+
+// Whether a column none of ours takes may be meant for `ours`: its name holds
+// one of the table's names for it ("Unit price 1-9 pcs" holds "unitprice").
+bool MayFeed(const std::string& name, std::size_t ours) {
+  const std::string normalized = NormalizedColumnName(name);
+  return std::any_of(std::begin(kKnownNames), std::end(kKnownNames), [&](const KnownName& known) {
+    return known.column == ours && std::string_view(known.normalized).size() >= 4 &&
+           normalized.find(known.normalized) != std::string::npos;
+  });
+}
+
+std::string Options(const std::vector<std::string>& names, std::size_t ours) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += "\n  --column " + OurName(ours) + "=\"" + name + "\"";
+  }
+  return text;
+}
+
+}  // namespace
+
+ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices& named,
+                     const std::vector<std::size_t>& required,
+                     const std::vector<std::size_t>& without, const std::string& where)
+    : names_(names), ours_(names.size(), -1) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::optional<std::size_t> ours = ColumnFor(names_[i], named);
+    if (!ours) continue;
+    std::vector<std::string> same;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (ours_[j] == static_cast<int>(*ours)) same.push_back(names_[j]);
+    }
+    if (!same.empty()) {
+      same.push_back(names_[i]);
+      throw SourceError(where + ": several columns give " + OurName(*ours) +
+                        ". Say which one does, one of:" + Options(same, *ours));
+    }
+    ours_[i] = static_cast<int>(*ours);
+  }
+  std::vector<std::size_t> missing;
+  if (!Feeds(kPart)) missing.push_back(kPart);
+  for (const std::size_t ours : required) {
+    if (!Feeds(ours) && std::find(without.begin(), without.end(), ours) == without.end()) {
+      missing.push_back(ours);
+    }
+  }
+  if (missing.empty()) return;
+  const std::size_t ours = missing.front();
+  std::vector<std::string> candidates;
+  for (const std::string& name : Ignored()) {
+    if (MayFeed(name, ours)) candidates.push_back(name);
+  }
+  std::string message = where + ": no column gives " + OurName(ours);
+  const std::string without_advice = "add --without " + OurName(ours) +
+                                     (ours == kPrice ? " to import every part at the price 0.00"
+                                                     : " to import the parts without descriptions");
+  if (!candidates.empty()) {
+    // Names that hold one of ours, such as quantity breaks' prices.
+    message += ". Say which column does, one of:" + Options(candidates, ours);
+    if (ours != kPart) message += "\nor " + without_advice;
+  } else if (ours == kPart) {
+    message += Ignored().empty() ? std::string(".")
+                                 : ". Say which column does, one of:" + Options(Ignored(), ours);
+  } else {
+    message += ". If the source has none, " + without_advice;
+    if (!Ignored().empty()) {
+      message += "; if one of its other columns is it, name it, one of:" + Options(Ignored(), ours);
+    }
+  }
+  throw SourceError(message);
+}
+
+bool ColumnMap::Feeds(std::size_t ours) const {
+  return std::find(ours_.begin(), ours_.end(), static_cast<int>(ours)) != ours_.end();
+}
+
+void ColumnMap::Put(std::size_t column, std::string value, SourceRow& row) const {
+  if (column >= ours_.size()) return;
+  switch (ours_[column]) {
+    case kPart:
+      row.part_number = std::move(value);
+      break;
+    case kD2I:
+      row.d2i_reference = std::move(value);
+      break;
+    case kPrice:
+      if (!value.empty()) row.list_price = std::move(value);
+      break;
+    case kDescription:
+      row.description = std::move(value);
+      break;
+    default:
+      break;  // a column none of ours takes
+  }
+}
+
+std::vector<std::string> ColumnMap::Ignored() const {
+  std::vector<std::string> ignored;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (ours_[i] < 0 && !names_[i].empty()) ignored.push_back(names_[i]);
+  }
+  return ignored;
+}
+
+std::string ColumnMap::Describe() const {
+  std::string text;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i].empty() && ours_[i] < 0) continue;
+    text += "\n  column '" + names_[i] + "' ";
+    text += ours_[i] < 0 ? std::string("left out")
+                         : "-> " + OurName(static_cast<std::size_t>(ours_[i]));
+  }
+  return text;
+}
+
+}  // namespace price_list

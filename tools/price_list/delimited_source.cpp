@@ -1,0 +1,112 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+
+#include "text/text_fold.h"
+#include "tools/price_list/delimited_reader.h"
+#include "tools/price_list/price_list_source.h"
+#include "tools/price_list/source_file.h"
+#include "tools/price_list/source_kind.h"
+#include "tools/price_list/table_source.h"
+#include "tools/price_list/text_encoding.h"
+
+namespace price_list {
+
+namespace {
+
+// No line of a price list comes near this, nor a whole list near the other:
+// reading stops there (and says so) instead of filling memory with /dev/zero
+// or a file that is not a price list.
+constexpr SourceLimits kTextLimits{std::size_t{1} << 30U, std::size_t{4} * 1024 * 1024};
+
+// The delimiter of a text: given, or by the file's extension (.tsv, .tab),
+// or the one of , ; tab | that the header holds most often outside quotes
+// (a comma when it holds none; a tie goes to the earlier of those).
+char DelimiterFor(const std::string& path, std::string_view text, char given) {
+  if (given != 0) return given;
+  const std::string lower = text::AsciiLower(path);
+  if (lower.ends_with(".tsv") || lower.ends_with(".tab")) return '\t';
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  constexpr char kCandidates[] = {',', ';', '\t', '|'};
+  std::size_t counts[std::size(kCandidates)] = {};
+  bool quoted = false;
+  for (const char c : first_line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    for (std::size_t i = 0; i < std::size(kCandidates); ++i) counts[i] += c == kCandidates[i];
+  }
+  const std::size_t best =
+      static_cast<std::size_t>(std::max_element(std::begin(counts), std::end(counts)) - counts);
+  return counts[best] == 0 ? ',' : kCandidates[best];
+}
+
+class DelimitedRows : public TableRows {
+ public:
+  DelimitedRows(const std::string& path, const SourceOptions& options)
+      : text_(ToUtf8(ReadSource(path, kTextLimits), options.encoding, &encoding_)),
+        delimiter_(DelimiterFor(path, text_, options.delimiter)),
+        reader_(text_, delimiter_) {}
+
+  bool Next(ReaderRecord& row) override {
+    Record record;
+    if (!reader_.Next(record)) return false;
+    row.number = static_cast<std::uint32_t>(record.line);
+    row.cells.resize(record.fields.size());
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      row.cells[i] = {
+          record.fields[i].empty() ? ReaderCell::State::kNone : ReaderCell::State::kValue,
+          std::move(record.fields[i])};
+    }
+    return true;
+  }
+
+  double Progress() const override { return reader_.Progress(); }
+
+  std::string Description() const override {
+    const std::string delimiter =
+        delimiter_ == '\t' ? std::string("tab") : "'" + std::string(1, delimiter_) + "'";
+    return "delimited text, " + encoding_ + ", " + delimiter + " between fields";
+  }
+  std::string Where(std::uint32_t row) const override { return "line " + std::to_string(row); }
+  std::string Cell(std::uint32_t /*row*/, std::size_t column) const override {
+    return "field " + std::to_string(column + 1);
+  }
+  bool FixedWidth() const override { return true; }
+
+ private:
+  std::string encoding_;  // as found or named
+  std::string text_;
+  char delimiter_;
+  DelimitedReader reader_;
+};
+
+}  // namespace
+
+std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
+                                                     const SourceOptions& options) {
+  return OpenTable(std::make_unique<DelimitedRows>(path, options), options);
+}
+
+std::unique_ptr<PriceListSource> OpenSource(const std::string& path, const SourceOptions& options) {
+  const SourceKind kind = DetectSourceKind(path);
+  switch (kind) {
+    case SourceKind::kAccess:
+      return OpenAccessSource(path);
+    case SourceKind::kZip:
+    case SourceKind::kFlatOds:
+    case SourceKind::kXls:
+      return OpenSpreadsheetSource(path, kind, options);
+    case SourceKind::kText:
+      break;
+  }
+  return OpenDelimitedSource(path, options);
+}
+
+}  // namespace price_list

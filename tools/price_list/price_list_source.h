@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "product_db/product_schema.h"
+#include "tools/price_list/column_names.h"
+#include "tools/price_list/source_error.h"
+#include "tools/price_list/source_kind.h"
+
+namespace price_list {
+
+// One product as a source gives it. No value (NULL in an Access file, an
+// empty price field in a CSV file) is nullopt.
+struct SourceRow {
+  std::optional<std::string> part_number;
+  std::optional<std::string> d2i_reference;
+  std::optional<std::string> list_price;
+  std::optional<std::string> description;
+  std::string where;  // "line 17", "record 5", "row 9": where to look in the source
+  // Why the source cannot give one of the row's values (a spreadsheet cell
+  // showing an error): the row is bad whatever its values.
+  std::optional<std::string> problem;
+};
+
+class PriceListSource {
+ public:
+  virtual ~PriceListSource() = default;
+  // False after the last row. Raises SourceError when the source is damaged.
+  virtual bool Next(SourceRow& row) = 0;
+  // How far through the source the reading is, 0 to 1; below 0 when the
+  // source does not say how long it is.
+  virtual double Progress() const = 0;
+  // The source's columns that none of ours takes, by name.
+  virtual std::vector<std::string> IgnoredColumns() const { return {}; }
+  // Rows left out as no part: a heading or a note, by where and what
+  // ("row 5 'FASTENERS'"), in the source's order.
+  virtual std::vector<std::string> NotParts() const { return {}; }
+  // What else the reading found to tell, once it is done (formats of a
+  // sheet that are not followed).
+  virtual std::vector<std::string> Notes() const { return {}; }
+  // What the source was found to be, for a dry run: its format and, for a
+  // text, the encoding, the delimiter and which column feeds which of ours.
+  virtual std::string Description() const = 0;
+};
+
+// The column names a source may use, matched ignoring case: those of table
+// Product, in its order.
+inline constexpr auto& kColumnNames = product_db::kProductColumns;
+
+// What the user said of the source, where the file does not say it.
+struct SourceOptions {
+  std::string encoding;  // a text's: "" to tell from the file (text_encoding.h)
+  char delimiter = 0;    // a text's: 0 to tell from the header, the most of , ; tab |
+  // Columns named with --column (column_names.h).
+  ColumnChoices columns;
+  // Our columns the user says the source has none of (--without): the
+  // import does not ask for them (a column that gives one is still read).
+  std::vector<std::size_t> without;
+  std::string sheet;  // a spreadsheet's sheet to read: "" for Product, else the first with a header
+  // The header's line or row (--header-row), from 1; 0 to find it.
+  std::uint32_t header_row = 0;
+};
+
+// How far down a source its header is looked for.
+inline constexpr std::size_t kHeaderSearchRows = 30;
+
+// A CSV or TSV text (already read in full; "-" for standard input).
+std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
+                                                     const SourceOptions& options = {});
+// Table Product of an Access (Jet 3, Jet 4 or ACE) file, read in a child
+// process with a memory and a time limit: a damaged file that crashes or
+// floods the reader ends as a SourceError, never as a crash of the caller.
+std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
+// The chosen sheet of a spreadsheet (.xlsx, .ods, .fods, .xls), read in a
+// limited child process like an Access file; its header is found as a
+// text's is.
+std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path, SourceKind kind,
+                                                       const SourceOptions& options);
+// Any of the above, by the file's first bytes (source_kind.h).
+std::unique_ptr<PriceListSource> OpenSource(const std::string& path,
+                                            const SourceOptions& options = {});
+
+}  // namespace price_list

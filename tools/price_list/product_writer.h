@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "product_db/sqlite_db.h"
+#include "tools/price_list/price_list_source.h"
+
+namespace price_list {
+
+// Writes a new price-list file beside `target` and puts it in place only on
+// Commit: until then, and after any failure, the file at `target` is exactly
+// as it was. The new file has the schema CreateEmptyProductsFile gives.
+//
+// The folder may be shared with other users, even writable by them: the
+// new file is made in a folder of the import's own (mode 0700, a name
+// nobody can guess) that it holds open, and written, given its owner and
+// mode, synced and renamed into place through descriptors, never through a
+// path another user could have changed. A target that is a link is
+// followed: the file it points to is replaced and the link stays. A target
+// that is not a regular file (a device, a pipe, a folder) is refused.
+class ProductWriter {
+ public:
+  explicit ProductWriter(const std::string& target);
+  ~ProductWriter();  // removes the unfinished file unless committed
+  ProductWriter(const ProductWriter&) = delete;
+  ProductWriter& operator=(const ProductWriter&) = delete;
+
+  // The row must have no RowProblem.
+  void Add(const SourceRow& row);
+  // Records the date the prices are valid from (an ISO date).
+  void SetPricesDate(const std::string& iso_date);
+  // Finishes the file, syncs it and renames it over the target.
+  void Commit();
+  long long Rows() const { return rows_; }
+
+ private:
+  void Discard();
+
+  std::string target_;     // as given, for messages
+  std::string name_;       // the file's name in its folder (the link's target's)
+  int folder_fd_ = -1;     // the target's folder
+  std::string work_name_;  // our own folder in it
+  int work_fd_ = -1;       // and held open
+  struct stat work_ {};    // what our folder is
+  std::optional<product_db::SqliteDatabase> db_;
+  std::optional<product_db::SqliteStatement> insert_;
+  std::optional<product_db::SqliteStatement> insert_default_price_;
+  long long rows_ = 0;
+  bool committed_ = false;
+};
+
+// The name of the folder an import works in beside `name`:
+// ".NAME.import-HOST-PID-XXXXXX", for this machine and this process.
+std::string WorkFolderPrefix(const std::string& name);
+
+}  // namespace price_list

@@ -1,0 +1,52 @@
+#include "tools/price_list/source_kind.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "text/text_fold.h"
+#include "tools/price_list/source_error.h"
+
+namespace price_list {
+
+namespace {
+
+constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr std::string_view kZipLocalHeader = "PK\x03\x04";
+
+}  // namespace
+
+SourceKind DetectSourceKind(const std::string& path) {
+  // Only a regular file is looked at before it is read: the first bytes of a
+  // pipe, once looked at, would be gone.
+  struct stat file {};
+  if (path == "-" || ::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+    return SourceKind::kText;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SourceError("cannot open the file");
+  std::string head(4096, '\0');
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  ::close(fd);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::string_view signature =
+      head.size() >= 19 ? std::string_view(head).substr(4, 15) : std::string_view();
+  if (signature == "Standard Jet DB" || signature == "Standard ACE DB") return SourceKind::kAccess;
+  if (head.starts_with(kZipLocalHeader)) return SourceKind::kZip;
+  if (head.starts_with(kCompoundFile)) return SourceKind::kXls;
+  if (head.starts_with("<?xml") && head.find("office:document") != std::string::npos) {
+    return SourceKind::kFlatOds;
+  }
+  const std::string lower = text::AsciiLower(path);
+  for (const char* extension : {".mdb", ".accdb", ".xlsx", ".xlsm", ".ods", ".fods", ".xls"}) {
+    if (lower.ends_with(extension)) {
+      throw SourceError(std::string("cannot read this file: it is damaged or not what its name (") +
+                        extension + ") says: its first bytes are not those of such a file");
+    }
+  }
+  return SourceKind::kText;
+}
+
+}  // namespace price_list

@@ -1,0 +1,22 @@
+#include "tools/price_list/spreadsheet/sheet_reader.h"
+
+#include "text/text_fold.h"
+
+namespace price_list {
+
+void AppendUtf16Unit(std::string& text, std::uint16_t unit) {
+  // A surrogate half has no UTF-8 of its own (and the text base keeps that
+  // range for the bytes of damaged text).
+  const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+  text::AppendUtf8(text, surrogate ? U'?' : static_cast<char32_t>(unit));
+}
+
+std::string CellName(std::uint32_t column, std::uint32_t row) {
+  std::string letters;
+  for (std::uint32_t c = column + 1; c > 0; c = (c - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  }
+  return letters + std::to_string(row);
+}
+
+}  // namespace price_list

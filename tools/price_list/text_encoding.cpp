@@ -1,0 +1,146 @@
+#include "tools/price_list/text_encoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "text/text_fold.h"
+#include "tools/price_list/source_error.h"
+
+namespace price_list {
+
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F; the five it leaves undefined map to the C1
+// control of the same value, as browsers do.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+bool IsInvalid(const text::Utf8Char& c) {
+  return c.code_point >= text::kInvalidByteBase && c.code_point <= text::kInvalidByteBase + 0xFF;
+}
+
+// What a look through the whole text as UTF-8 finds: the first byte that is
+// not part of a well-formed sequence, and whether any well-formed sequence of
+// two or more bytes stands anywhere.
+struct Utf8Survey {
+  std::optional<std::size_t> first_bad;
+  bool multibyte = false;
+};
+
+Utf8Survey Survey(std::string_view bytes) {
+  Utf8Survey survey;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const text::Utf8Char c = text::DecodeUtf8(bytes, i);
+    if (IsInvalid(c)) {
+      if (!survey.first_bad) survey.first_bad = i;
+    } else {
+      survey.multibyte = true;
+    }
+    i += c.length;
+  }
+  return survey;
+}
+
+// "line 3, byte 57" for a place in the file (bytes counted from 1 from the
+// file's start, a byte-order mark included).
+std::string Place(std::string_view bytes, std::size_t at, std::size_t skipped) {
+  const auto line =
+      1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return "line " + std::to_string(line) + ", byte " + std::to_string(at + skipped + 1);
+}
+
+std::string FromWindows1252(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 8);
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    const char32_t c = b < 0x80 ? b : b < 0xA0 ? kWindows1252High[b - 0x80] : b;
+    text::AppendUtf8(text, c);
+  }
+  return text;
+}
+
+std::string ThroughIconv(std::string_view bytes, const std::string& encoding) {
+  const iconv_t converter = ::iconv_open("UTF-8", encoding.c_str());
+  // iconv's own failure value: (iconv_t)-1.
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    throw SourceError("unknown encoding '" + encoding +
+                      "': use utf-8, utf-16, windows-1252, iso-8859-1 or another name iconv "
+                      "knows (iconv -l lists them)");
+  }
+  std::string text(bytes.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* out = text.data();
+  std::size_t out_left = text.size();
+  while (in_left > 0) {
+    if (::iconv(converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1))
+      continue;
+    if (errno == E2BIG) {
+      const std::size_t used = text.size() - out_left;
+      text.resize(text.size() * 2);
+      out = text.data() + used;
+      out_left = text.size() - used;
+      continue;
+    }
+    const std::size_t at = bytes.size() - in_left;
+    ::iconv_close(converter);
+    throw SourceError(Place(bytes, at, 0) + ": not " + encoding +
+                      " text (or cut short): say which encoding the file has with --encoding");
+  }
+  ::iconv_close(converter);
+  text.resize(text.size() - out_left);
+  if (std::string_view(text).starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
+  return text;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* found) {
+  std::string ignored;
+  std::string& read_as = found != nullptr ? *found : ignored;
+  const std::string named = text::AsciiLower(encoding);
+  if (named.empty()) {
+    read_as = "UTF-16 (byte-order mark)";
+    if (bytes.starts_with(kUtf16LeMark)) return ThroughIconv(bytes, "UTF-16");
+    if (bytes.starts_with(kUtf16BeMark)) return ThroughIconv(bytes, "UTF-16");
+  }
+  if (named.empty() || named == "utf-8" || named == "utf8") {
+    std::size_t skipped = 0;
+    const bool marked = bytes.starts_with(kUtf8Mark);
+    if (marked) {
+      bytes.erase(0, kUtf8Mark.size());
+      skipped = kUtf8Mark.size();
+    }
+    const Utf8Survey survey = Survey(bytes);
+    read_as = marked ? "UTF-8 (byte-order mark)" : "UTF-8";
+    if (!survey.first_bad) return bytes;
+    read_as = "Windows-1252";
+    // Not a single UTF-8 sequence, only bytes above 0x7F standing alone: a
+    // legacy single-byte export.
+    if (named.empty() && !marked && !survey.multibyte) return FromWindows1252(bytes);
+    throw SourceError(Place(bytes, *survey.first_bad, skipped) + ": this byte is not UTF-8" +
+                      (survey.multibyte ? ", though the file is UTF-8 elsewhere" : "") +
+                      "; nothing was guessed. Save the file as UTF-8 again, or say which "
+                      "encoding it has: --encoding windows-1252 (or iso-8859-1, utf-16, ...)");
+  }
+  read_as = encoding;
+  if (named == "windows-1252" || named == "cp1252") return FromWindows1252(bytes);
+  return ThroughIconv(bytes, encoding);
+}
+
+}  // namespace price_list
