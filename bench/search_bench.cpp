@@ -93,9 +93,9 @@ std::string EnsureOneRow(const Options& o) {
   if (!fs::exists(folder / "Products.mdb")) {
     price_list::ProductWriter writer((folder / "Products.mdb").string());
     price_list::SourceRow row;
-    row.part_number = "AB12-1";
-    row.list_price = "1.00";
-    row.description = "Brass valve";
+    row.PartNumber() = "AB12-1";
+    row.ListPrice() = "1.00";
+    row.Description() = "Brass valve";
     writer.Add(row);
     writer.Commit();
   }

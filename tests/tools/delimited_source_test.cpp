@@ -21,8 +21,8 @@ std::vector<std::string> Read(const std::string& name, const std::string& bytes)
     SourceRow row;
     while (source->Next(row)) {
       const auto show = [](const std::optional<std::string>& v) { return v ? *v : "<none>"; };
-      rows.push_back(show(row.part_number) + "|" + show(row.d2i_reference) + "|" +
-                     show(row.list_price) + "|" + show(row.description) + " @" + row.where);
+      rows.push_back(show(row.PartNumber()) + "|" + show(row.D2IReference()) + "|" +
+                     show(row.ListPrice()) + "|" + show(row.Description()) + " @" + row.where);
     }
     for (const std::string& heading : source->NotParts()) rows.push_back("not a part: " + heading);
   } catch (const price_list::SourceError& error) {

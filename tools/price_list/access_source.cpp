@@ -109,11 +109,9 @@ class AccessSource : public PriceListSource {
     row = SourceRow{};
     ++records_;
     row.where = "record " + std::to_string(records_);
-    std::optional<std::string>* fields[4] = {&row.part_number, &row.d2i_reference, &row.list_price,
-                                             &row.description};
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < row.values.size(); ++k) {
       if (record_.cells[k].state == ReaderCell::State::kValue) {
-        *fields[k] = std::move(record_.cells[k].text);
+        row.values[k] = std::move(record_.cells[k].text);
       }
     }
     return true;

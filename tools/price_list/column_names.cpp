@@ -269,23 +269,11 @@ bool ColumnMap::Feeds(std::size_t ours) const {
 }
 
 void ColumnMap::Put(std::size_t column, std::string value, SourceRow& row) const {
-  if (column >= ours_.size()) return;
-  switch (ours_[column]) {
-    case kPart:
-      row.part_number = std::move(value);
-      break;
-    case kD2I:
-      row.d2i_reference = std::move(value);
-      break;
-    case kPrice:
-      if (!value.empty()) row.list_price = std::move(value);
-      break;
-    case kDescription:
-      row.description = std::move(value);
-      break;
-    default:
-      break;  // a column none of ours takes
-  }
+  if (column >= ours_.size() || ours_[column] < 0) return;  // a column none of ours takes
+  const auto ours = static_cast<std::size_t>(ours_[column]);
+  // An empty price is no price: the row gets the default one.
+  if (ours == kPrice && value.empty()) return;
+  row.values[ours] = std::move(value);
 }
 
 std::vector<std::string> ColumnMap::Ignored() const {

@@ -160,10 +160,10 @@ int DryRun(const price_list::ImportArguments& args) {
     const Tally tally = ReadRows(*source, false, [&](const price_list::SourceRow& row) {
       changes.Add(row);
       if (shown.size() >= kRowsShown) return;
-      shown.push_back(row.where + ": PartNumber " + Shown(row.part_number) + ", D2IReference " +
-                      Shown(row.d2i_reference) + ", ListPrice " +
-                      (row.list_price ? Shown(row.list_price) : "\"0.00\" (the default)") +
-                      ", PartDescription " + Shown(row.description));
+      shown.push_back(row.where + ": PartNumber " + Shown(row.PartNumber()) + ", D2IReference " +
+                      Shown(row.D2IReference()) + ", ListPrice " +
+                      (row.ListPrice() ? Shown(row.ListPrice()) : "\"0.00\" (the default)") +
+                      ", PartDescription " + Shown(row.Description()));
     });
     if (tally.interrupted) {
       std::cerr << "corvanta-import: interrupted.\n";

@@ -125,9 +125,9 @@ std::optional<PartList> ReadCurrentList(const std::string& path) {
 }
 
 void ListChanges::Add(const SourceRow& row) {
-  new_.Add(row.part_number.value_or(""),
-           row.list_price ? std::string_view(*row.list_price) : product_db::kDefaultListPrice,
-           row.description.value_or(""));
+  new_.Add(row.PartNumber().value_or(""),
+           row.ListPrice() ? std::string_view(*row.ListPrice()) : product_db::kDefaultListPrice,
+           row.Description().value_or(""));
 }
 
 void ListChanges::Compare(PartList old) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,10 +18,21 @@ namespace price_list {
 // One product as a source gives it. No value (NULL in an Access file, an
 // empty price field in a CSV file) is nullopt.
 struct SourceRow {
-  std::optional<std::string> part_number;
-  std::optional<std::string> d2i_reference;
-  std::optional<std::string> list_price;
-  std::optional<std::string> description;
+  // Its values in the order of the table's columns (kPartNumberAt ... in
+  // product_schema.h), so a column's place is all it takes to reach one.
+  std::array<std::optional<std::string>, product_db::kProductColumns.size()> values;
+  std::optional<std::string>& PartNumber() { return values[product_db::kPartNumberAt]; }
+  const std::optional<std::string>& PartNumber() const { return values[product_db::kPartNumberAt]; }
+  std::optional<std::string>& D2IReference() { return values[product_db::kD2IReferenceAt]; }
+  const std::optional<std::string>& D2IReference() const {
+    return values[product_db::kD2IReferenceAt];
+  }
+  std::optional<std::string>& ListPrice() { return values[product_db::kListPriceAt]; }
+  const std::optional<std::string>& ListPrice() const { return values[product_db::kListPriceAt]; }
+  std::optional<std::string>& Description() { return values[product_db::kPartDescriptionAt]; }
+  const std::optional<std::string>& Description() const {
+    return values[product_db::kPartDescriptionAt];
+  }
   std::string where;  // "line 17", "record 5", "row 9": where to look in the source
   // Why the source cannot give one of the row's values (a spreadsheet cell
   // showing an error): the row is bad whatever its values.

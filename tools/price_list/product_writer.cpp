@@ -219,15 +219,15 @@ ProductWriter::~ProductWriter() {
 }
 
 void ProductWriter::Add(const SourceRow& row) {
-  const std::optional<std::string>* fields[] = {&row.part_number, &row.d2i_reference,
-                                                &row.list_price, &row.description};
-  product_db::SqliteStatement& insert = row.list_price ? *insert_ : *insert_default_price_;
-  for (int i = 0; i < 4; ++i) {
-    if (i == 2 && !row.list_price) continue;
-    if (*fields[i]) {
-      insert.BindText(i + 1, **fields[i]);
+  product_db::SqliteStatement& insert = row.ListPrice() ? *insert_ : *insert_default_price_;
+  for (std::size_t i = 0; i < row.values.size(); ++i) {
+    // Without a price, the statement leaves the column to its default.
+    if (i == product_db::kListPriceAt && !row.ListPrice()) continue;
+    const int parameter = static_cast<int>(i) + 1;
+    if (row.values[i]) {
+      insert.BindText(parameter, *row.values[i]);
     } else {
-      insert.BindNull(i + 1);
+      insert.BindNull(parameter);
     }
   }
   insert.Step();

@@ -7,18 +7,17 @@ namespace price_list {
 
 int JoinLines(SourceRow& row) {
   int joined = 0;
-  for (std::optional<std::string>* value :
-       {&row.part_number, &row.d2i_reference, &row.list_price, &row.description}) {
-    if (!*value || (*value)->find_first_of("\r\n") == std::string::npos) continue;
+  for (std::optional<std::string>& value : row.values) {
+    if (!value || value->find_first_of("\r\n") == std::string::npos) continue;
     std::string one_line;
     bool in_break = false;
-    for (const char c : **value) {
+    for (const char c : *value) {
       const bool line_break = c == '\r' || c == '\n';
       if (line_break && !in_break) one_line.push_back(' ');
       if (!line_break) one_line.push_back(c);
       in_break = line_break;
     }
-    **value = std::move(one_line);
+    *value = std::move(one_line);
     ++joined;
   }
   return joined;
@@ -26,7 +25,7 @@ int JoinLines(SourceRow& row) {
 
 int TrimBlanks(SourceRow& row) {
   int trimmed = 0;
-  for (std::optional<std::string>* value : {&row.part_number, &row.list_price}) {
+  for (std::optional<std::string>* value : {&row.PartNumber(), &row.ListPrice()}) {
     if (!*value) continue;
     std::string& text = **value;
     const std::size_t first = text.find_first_not_of(" \t");
@@ -43,17 +42,15 @@ int TrimBlanks(SourceRow& row) {
 
 std::optional<std::string> RowProblem(const SourceRow& row) {
   if (row.problem) return row.problem;
-  if (!row.part_number || row.part_number->empty()) return "PartNumber is empty";
-  const std::optional<std::string>* fields[] = {&row.part_number, &row.d2i_reference,
-                                                &row.list_price, &row.description};
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (!*fields[i]) continue;
+  if (!row.PartNumber() || row.PartNumber()->empty()) return "PartNumber is empty";
+  for (std::size_t i = 0; i < row.values.size(); ++i) {
+    if (!row.values[i]) continue;
     const product_db::ProductColumn& column = product_db::kProductColumns[i];
     // Other programs end a text at a NUL, and another control character
     // would garble a row of the list and of what Copy pastes (line breaks
     // are joined before this); a tab is kept (Copy's lines are tab-free by
     // layout, not by value, and tabs are common in descriptions).
-    for (const char c : **fields[i]) {
+    for (const char c : *row.values[i]) {
       const auto b = static_cast<unsigned char>(c);
       if ((b < 0x20 && c != '\t') || b == 0x7F) {
         const std::string name = b == 0      ? "a NUL byte"
@@ -63,7 +60,7 @@ std::optional<std::string> RowProblem(const SourceRow& row) {
         return std::string(column.name) + " holds " + name + " (remove it in the source)";
       }
     }
-    const std::size_t characters = text::CountCharacters(**fields[i]);
+    const std::size_t characters = text::CountCharacters(*row.values[i]);
     if (characters > column.max_characters) {
       return std::string(column.name) + " has " + std::to_string(characters) +
              " characters; at most " + std::to_string(column.max_characters) + " fit";

@@ -64,9 +64,9 @@ class TableSource : public PriceListSource {
       // A part number alone, where the source gives prices or descriptions,
       // is a heading ("FASTENERS") or a note ("Prices valid until ..."), not
       // a part priced 0.00.
-      if (!row.problem && others_ && !Empty(row.part_number) && Empty(row.list_price) &&
-          Empty(row.description) && Empty(row.d2i_reference)) {
-        not_parts_.push_back(row.where + " '" + Cut(*row.part_number) + "'");
+      if (!row.problem && others_ && !Empty(row.PartNumber()) && Empty(row.ListPrice()) &&
+          Empty(row.Description()) && Empty(row.D2IReference())) {
+        not_parts_.push_back(row.where + " '" + Cut(*row.PartNumber()) + "'");
         continue;
       }
       return true;
