@@ -316,6 +316,23 @@ TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
   }
 }
 
+// The options that choose a table's columns or rows do not apply to an
+// Access file, whose table is read by its column names: refused, not passed
+// over in silence.
+TEST_F(ImportTool, AnAccessFileRefusesTheOptionsOfTablesAndSaysWhatToDo) {
+  const std::string access = std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb";
+  for (const char* option :
+       {"--column PartNumber=Code", "--without ListPrice", "--sheet Prices", "--header-row 2"}) {
+    const ToolRun run = Import(access + " --into " + target + " " + option);
+    EXPECT_EQ(run.status, 1) << option << ": " << run.output;
+    EXPECT_NE(run.output.find("cannot be used with an Access database"), std::string::npos)
+        << option << ": " << run.output;
+    EXPECT_NE(run.output.find("export the table from Access as CSV"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(TargetUntouched()) << option;
+  }
+}
+
 TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched) {
   for (const char* name :
        {"segv-map_find_next-testodbc.jet3.mdb.gz", "unbounded-memory-monitor.jet4.mdb.gz",
