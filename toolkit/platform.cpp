@@ -1,5 +1,6 @@
 #include "toolkit/platform.h"
 
+#include <exception>
 #include <utility>
 
 #include "toolkit/runtime_error.h"
@@ -42,6 +43,20 @@ int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
   MessageBoxRequest request{prompt, buttons, title};
   if (request.title.empty() && g_platform.app != nullptr) request.title = g_platform.app->Title();
   return g_message_box_handler(request);
+}
+
+void Dispatch(const std::function<void()>& handler) {
+  constexpr int kExitAfterFailure = 1;
+  if (Ended()) return;
+  try {
+    handler();
+    return;
+  } catch (const RuntimeError& error) {
+    ShowStandardErrorReport(error.Number(), error.Description());
+  } catch (const std::exception& error) {
+    ShowStandardErrorReport(kErrInternal, error.what());
+  }
+  End(kExitAfterFailure);
 }
 
 void ShowStandardErrorReport(long number, const std::string& description) {

@@ -90,4 +90,10 @@ int MsgBox(const std::string& prompt, int buttons = kMsgBoxOkOnly, const std::st
 // Shows the standard error report for a failure nobody trapped.
 void ShowStandardErrorReport(long number, const std::string& description);
 
+// Runs an event handler the way the platform does: a RuntimeError (or any
+// other failure) that nobody trapped shows the standard error report and ends
+// the program with a non-zero status. After End nothing more is dispatched.
+// Every backend raises its controls' events through this.
+void Dispatch(const std::function<void()>& handler);
+
 }  // namespace toolkit

@@ -51,8 +51,8 @@ close_box() {  # title key: the message box titled so appears; the key closes it
   return 0
 }
 
-wait_for_window() {  # title -> window id
-  for _ in $(seq 1 100); do
+wait_for_window() {  # title [tenths of a second, 100 unless given] -> window id
+  for _ in $(seq 1 "${2:-100}"); do
     local id
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
     [[ -n "$id" ]] && { echo "$id"; return 0; }

@@ -28,15 +28,8 @@ folder="$work/Prix été"
 mkdir -p "$folder"
 cp "$exe" "$folder/corvanta-search.exe"
 
-wait_long() {  # title -> window id, waiting as long as Wine takes to start a program
-  for _ in $(seq 1 600); do
-    local id
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-    [[ -n "$id" ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+# As long as Wine takes to start a program.
+wait_long() { wait_for_window "$1" 600; }
 start() {
   (cd "$folder" && wine corvanta-search.exe >"$work/app.log" 2>&1) &
   app_pid=$!

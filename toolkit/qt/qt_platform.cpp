@@ -17,7 +17,6 @@ namespace toolkit::qt {
 
 namespace {
 constexpr const char* kApplicationTitle = "Corvanta Product Search";
-constexpr int kExitAfterFailure = 1;
 }  // namespace
 
 void ConfigureApplication(QApplication& application) {
@@ -111,19 +110,6 @@ void KeepTitleVisible(QMessageBox& box) {
   grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
                                 QSizePolicy::Expanding),
                 grid->rowCount(), 0, 1, grid->columnCount());
-}
-
-void Dispatch(const std::function<void()>& handler) {
-  if (Ended()) return;
-  try {
-    handler();
-    return;
-  } catch (const RuntimeError& error) {
-    ShowStandardErrorReport(error.Number(), error.Description());
-  } catch (const std::exception& error) {
-    ShowStandardErrorReport(kErrInternal, error.what());
-  }
-  End(kExitAfterFailure);
 }
 
 }  // namespace toolkit::qt

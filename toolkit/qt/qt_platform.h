@@ -68,9 +68,4 @@ int TitleBarWidth(const QString& title);
 // Makes a message box at least as wide as its title bar needs.
 void KeepTitleVisible(QMessageBox& box);
 
-// Runs an event handler the way the platform does: a RuntimeError (or any
-// other failure) that nobody trapped shows the standard error report and ends
-// the program with a non-zero status. After End nothing more is dispatched.
-void Dispatch(const std::function<void()>& handler);
-
 }  // namespace toolkit::qt

@@ -16,7 +16,6 @@ namespace toolkit::win32 {
 namespace {
 
 constexpr const char* kApplicationTitle = "Corvanta Product Search";
-constexpr int kExitAfterFailure = 1;
 
 // Another program may hold the clipboard for a moment (a clipboard manager
 // reading what we put there): try again for a while before saying so.
@@ -127,19 +126,6 @@ int ShowMessageBox(const MessageBoxRequest& request) {
   ::MessageBoxW(owner, Utf16(request.prompt).c_str(), Utf16(request.title).c_str(),
                 MB_OK | icon | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
   return kMsgBoxAnswerOk;
-}
-
-void Dispatch(const std::function<void()>& handler) {
-  if (Ended()) return;
-  try {
-    handler();
-    return;
-  } catch (const RuntimeError& error) {
-    ShowStandardErrorReport(error.Number(), error.Description());
-  } catch (const std::exception& error) {
-    ShowStandardErrorReport(kErrInternal, error.what());
-  }
-  End(kExitAfterFailure);
 }
 
 }  // namespace toolkit::win32

@@ -56,9 +56,4 @@ void SetMessageBoxOwner(void* window);
 // Shows a real, modal MessageBoxW.
 int ShowMessageBox(const MessageBoxRequest& request);
 
-// Runs an event handler the way the platform does: a RuntimeError (or any
-// other failure) that nobody trapped shows the standard error report and ends
-// the program with a non-zero status. After End nothing more is dispatched.
-void Dispatch(const std::function<void()>& handler);
-
 }  // namespace toolkit::win32
