@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/error_number.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/runtime_error.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using product_db::DBEngine;
+using test_support::ErrorNumberOf;
 
 // The part numbers of a statement's rows, in the record set's order.
 std::vector<std::string> PartNumbers(product_db::Database& db, const std::string& sql) {
@@ -27,15 +29,6 @@ std::vector<std::string> PartNumbers(product_db::Database& db, const std::string
   }
   rs->Close();
   return found;
-}
-
-long ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const toolkit::RuntimeError& error) {
-    return error.Number();
-  }
-  return 0;
 }
 
 class Engine : public testing::Test {

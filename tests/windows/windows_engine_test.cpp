@@ -13,6 +13,7 @@
 #include "product_db/create_db.h"
 #include "product_db/engine.h"
 #include "product_db/file_version.h"
+#include "tests/support/error_number.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/runtime_error.h"
@@ -22,7 +23,7 @@
 namespace {
 
 using product_db::DBEngine;
-using test_support::ProductRow;
+using test_support::ErrorNumberOf;
 
 std::vector<std::string> Found(product_db::Database& db, const std::string& prefix) {
   auto rs = db.OpenRecordset("SELECT * FROM Product WHERE PartNumber LIKE '" + prefix +
@@ -35,15 +36,6 @@ std::vector<std::string> Found(product_db::Database& db, const std::string& pref
   }
   rs->Close();
   return found;
-}
-
-long ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const toolkit::RuntimeError& error) {
-    return error.Number();
-  }
-  return 0;
 }
 
 std::wstring Wide(const std::string& path) { return toolkit::Utf8Path(path).wstring(); }
