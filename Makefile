@@ -49,9 +49,9 @@ export WINEDEBUG ?= -all
 # (Its end-to-end test checks the window's geometry with the Linux build's
 # geometry_check.)
 $(WINDOWS_DIR)/build.ninja: | deps
-	scripts/windows-sources $(WINDOWS_DIR)/sqlite
+	scripts/windows-sources $(WINDOWS_DIR)/sources
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_SQLITE_SOURCE=$(CURDIR)/$(WINDOWS_DIR)/sqlite \
+	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_WINDOWS_SOURCES=$(CURDIR)/$(WINDOWS_DIR)/sources \
 	  -DCORVANTA_GEOMETRY_CHECK=$(CURDIR)/$(BUILD_DIR)/geometry_check
 
 windows-build: deps $(WINDOWS_DIR)/build.ninja

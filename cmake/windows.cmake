@@ -9,14 +9,17 @@ add_link_options(-static)
 # happen (its bug 105329); the Linux build, at -O2, never meets it.
 add_compile_options(-Wno-restrict)
 
-set(CORVANTA_SQLITE_SOURCE "" CACHE PATH
-    "Folder holding sqlite3.c and sqlite3.h, made from Debian's sqlite3 source package")
-if(NOT EXISTS "${CORVANTA_SQLITE_SOURCE}/sqlite3.c")
-  message(FATAL_ERROR "No sqlite3.c in CORVANTA_SQLITE_SOURCE (${CORVANTA_SQLITE_SOURCE}): "
-                      "build with `make windows`, which makes it")
+set(CORVANTA_WINDOWS_SOURCES "" CACHE PATH
+    "Folder scripts/windows-sources fills from Debian's source packages: SQLite's "
+    "amalgamation and liborcus's parsers")
+if(NOT EXISTS "${CORVANTA_WINDOWS_SOURCES}/sqlite3.c"
+   OR NOT EXISTS "${CORVANTA_WINDOWS_SOURCES}/orcus/src/parser/zip_archive.cpp")
+  message(FATAL_ERROR "No sources in CORVANTA_WINDOWS_SOURCES (${CORVANTA_WINDOWS_SOURCES}): "
+                      "build with `make windows`, which makes them")
 endif()
-add_library(sqlite3_amalgamation STATIC ${CORVANTA_SQLITE_SOURCE}/sqlite3.c)
-target_include_directories(sqlite3_amalgamation SYSTEM PUBLIC ${CORVANTA_SQLITE_SOURCE})
+set(sqlite_source ${CORVANTA_WINDOWS_SOURCES})
+add_library(sqlite3_amalgamation STATIC ${sqlite_source}/sqlite3.c)
+target_include_directories(sqlite3_amalgamation SYSTEM PUBLIC ${sqlite_source})
 # SQLite's own code: its warnings are not ours to fix.
 target_compile_options(sqlite3_amalgamation PRIVATE -w)
 target_compile_definitions(sqlite3_amalgamation PRIVATE
@@ -25,6 +28,36 @@ target_compile_definitions(sqlite3_amalgamation PRIVATE
   SQLITE_DEFAULT_MEMSTATUS=1   # the heap limit counts SQLite's memory
   SQLITE_WIN32_NO_ANSI)        # paths go to Windows as UTF-16 only
 add_library(SQLite::SQLite3 ALIAS sqlite3_amalgamation)
+
+# The import's spreadsheets: the same parsers of liborcus the Linux build
+# links (its zip archive and XML parser), compiled from its source package,
+# over zlib built for Windows (libz-mingw-w64-dev). They use a few Boost
+# headers (a string pool): only Boost's own folder is put on the include
+# path, never the Linux system's headers around it.
+find_package(ZLIB REQUIRED)
+set(orcus_source ${CORVANTA_WINDOWS_SOURCES}/orcus)
+set(boost_headers ${CMAKE_BINARY_DIR}/boost-headers)
+if(NOT EXISTS ${boost_headers}/boost)
+  file(MAKE_DIRECTORY ${boost_headers})
+  file(CREATE_LINK /usr/include/boost ${boost_headers}/boost SYMBOLIC)
+endif()
+add_library(orcus_parser STATIC
+  ${orcus_source}/src/parser/cell_buffer.cpp
+  ${orcus_source}/src/parser/exception.cpp
+  ${orcus_source}/src/parser/parser_base.cpp
+  ${orcus_source}/src/parser/parser_global.cpp
+  ${orcus_source}/src/parser/sax_parser_base.cpp
+  ${orcus_source}/src/parser/string_pool.cpp
+  ${orcus_source}/src/parser/utf8.cpp
+  ${orcus_source}/src/parser/zip_archive.cpp
+  ${orcus_source}/src/parser/zip_archive_stream.cpp
+)
+target_include_directories(orcus_parser SYSTEM PUBLIC ${orcus_source}/include)
+target_include_directories(orcus_parser SYSTEM PRIVATE ${orcus_source}/src/include ${boost_headers})
+# liborcus's own code: its warnings are not ours to fix.
+target_compile_options(orcus_parser PRIVATE -w)
+target_link_libraries(orcus_parser PUBLIC ZLIB::ZLIB)
+add_library(PkgConfig::LIBORCUS ALIAS orcus_parser)
 
 if(BUILD_TESTING)
   set(CORVANTA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")

@@ -1,14 +1,13 @@
 #include "tools/price_list/import_arguments.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
-#include <filesystem>
 #include <iostream>
 
+#include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "text/text_fold.h"
+#include "toolkit/utf8_path.h"
+#include "tools/price_list/import_platform.h"
 
 namespace price_list {
 
@@ -67,26 +66,23 @@ int Usage(const std::string& message) {
 }
 
 std::string DefaultTarget() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ((ec ? std::filesystem::path(".") : self.parent_path()) /
-          std::string(product_db::kPriceListFileName))
-      .string();
+  return toolkit::Utf8String(toolkit::Utf8Path(platform::ProgramFolder()) /
+                             std::string(product_db::kPriceListFileName));
 }
 
 // The date the prices are valid from when none is named: the day the source
 // file was last changed, or today for a pipe.
 std::string DefaultPricesDate(const std::string& source_path) {
-  struct stat file {};
-  std::time_t when = std::time(nullptr);
-  if (source_path != "-" && ::stat(source_path.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
-    when = file.st_mtime;
+  std::int64_t when = product_db::platform::NowNs();
+  if (source_path != "-") {
+    const product_db::platform::ReadOnlyFile file(source_path);
+    product_db::platform::FileStat stat;
+    if (file.Failure() == product_db::platform::OpenFailure::kNone && file.Stat(stat) &&
+        stat.regular) {
+      when = stat.modified_ns;
+    }
   }
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
+  return product_db::platform::LocalDate(when);
 }
 
 // The position in product_db::kProductColumns of the column named `name`

@@ -4,15 +4,9 @@
 // spreadsheet's sheet, or table Product of an Access file. The old file is
 // replaced only when every row went in, and never by an empty list unless
 // asked to.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -23,16 +17,18 @@
 #include "product_db/product_schema.h"
 #include "toolkit/runtime_error.h"
 #include "tools/price_list/import_arguments.h"
+#include "tools/price_list/import_platform.h"
 #include "tools/price_list/import_progress.h"
 #include "tools/price_list/list_changes.h"
 #include "tools/price_list/price_list_source.h"
 #include "tools/price_list/product_writer.h"
+#include "tools/price_list/reader_process.h"
 #include "tools/price_list/row_rules.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int /*signal*/) { g_interrupted = 1; }
+void OnInterrupt() { g_interrupted = 1; }
 
 constexpr int kExitFailure = 1;
 constexpr int kExitInterrupted = 130;
@@ -214,7 +210,7 @@ int Import(const price_list::ImportArguments& args) {
     ChangeWatch changes;
     Watch(args, changes);
     price_list::ProductWriter writer(args.target);
-    price_list::ImportProgress progress(isatty(STDERR_FILENO) != 0);
+    price_list::ImportProgress progress(price_list::platform::StandardErrorIsTerminal());
     const Tally tally =
         ReadRows(*source, !args.skip_bad_rows, [&](const price_list::SourceRow& row) {
           changes.Add(row);
@@ -271,14 +267,20 @@ int Import(const price_list::ImportArguments& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  std::vector<std::string> arguments = price_list::platform::Utf8Arguments(argc, argv);
+#if defined(_WIN32)
+  if (arguments.size() > 1 && arguments[1] == price_list::kReaderChildArgument) {
+    return price_list::RunReaderChild({arguments.begin() + 2, arguments.end()});
+  }
+  price_list::SetImportArguments({arguments.begin() + 1, arguments.end()});
+#endif
+  std::vector<char*> utf8_argv;
+  for (std::string& argument : arguments) utf8_argv.push_back(argument.data());
   price_list::ImportArguments args;
-  if (const std::optional<int> done = price_list::ParseImportArguments(argc, argv, args)) {
+  if (const std::optional<int> done = price_list::ParseImportArguments(
+          static_cast<int>(utf8_argv.size()), utf8_argv.data(), args)) {
     return *done;
   }
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  price_list::platform::OnInterrupt(OnInterrupt);
   return args.dry_run ? DryRun(args) : Import(args);
 }

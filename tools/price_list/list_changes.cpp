@@ -1,6 +1,5 @@
 #include "tools/price_list/list_changes.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +7,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "product_db/sqlite_db.h"
 #include "text/text_fold.h"
+#include "toolkit/utf8_path.h"
 
 namespace price_list {
 
@@ -106,8 +107,7 @@ void PartList::Add(std::string_view part_number, std::string_view price,
 }
 
 std::optional<PartList> ReadCurrentList(const std::string& path) {
-  struct stat file {};
-  if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return std::nullopt;
+  if (product_db::platform::RegularFileSize(path) == 0) return std::nullopt;
   try {
     const product_db::SqliteDatabase db = product_db::SqliteDatabase::OpenReadOnly(path);
     const std::string table = db.ResolveTable(std::string(product_db::kProductTable));
@@ -359,7 +359,7 @@ std::optional<std::string> ListChanges::LooksWrong() const {
 }
 
 void ListChanges::WriteReport(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(toolkit::Utf8Path(path), std::ios::binary | std::ios::trunc);
   out << "PartNumber,Change,Old,New\r\n";
   for (const Difference& d : differences_) {
     out << CsvField(d.part_number) << "," << CsvField(d.what) << "," << CsvField(d.old_value) << ","

@@ -93,6 +93,13 @@ std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
 // text's is.
 std::unique_ptr<PriceListSource> OpenSpreadsheetSource(const std::string& path, SourceKind kind,
                                                        const SourceOptions& options);
+// What the reader child does for a spreadsheet (reader_process.h): the
+// chosen sheet's rows as records, each cell a value, a problem or nothing.
+class FrameWriter;
+void ReadSheetRecords(const std::string& path, SourceKind kind, const SourceOptions& options,
+                      FrameWriter& out);
+// A spreadsheet, as the reader's messages name it.
+inline constexpr const char* kSpreadsheetWhat = "a spreadsheet";
 // Any of the above, by the file's first bytes (source_kind.h).
 std::unique_ptr<PriceListSource> OpenSource(const std::string& path,
                                             const SourceOptions& options = {});

@@ -1,6 +1,8 @@
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -21,6 +23,11 @@ namespace price_list {
 // path another user could have changed. A target that is a link is
 // followed: the file it points to is replaced and the link stays. A target
 // that is not a regular file (a device, a pipe, a folder) is refused.
+//
+// On Windows the new file is written beside the target under a name of this
+// machine's and process's, and replaces it with ReplaceFileW, which keeps the
+// old file's permissions (its ACL) and attributes, waiting a moment while a
+// window is reading the old one.
 class ProductWriter {
  public:
   explicit ProductWriter(const std::string& target);
@@ -37,14 +44,21 @@ class ProductWriter {
   long long Rows() const { return rows_; }
 
  private:
+  // The new file's database, at `path` as SQLite names it, and its end.
+  void StartDatabase(const std::string& path);
+  void FinishDatabase();
   void Discard();
 
-  std::string target_;     // as given, for messages
+  std::string target_;  // as given, for messages
+#if defined(_WIN32)
+  std::string work_path_;  // the new file beside the target
+#else
   std::string name_;       // the file's name in its folder (the link's target's)
   int folder_fd_ = -1;     // the target's folder
   std::string work_name_;  // our own folder in it
   int work_fd_ = -1;       // and held open
   struct stat work_ {};    // what our folder is
+#endif
   std::optional<product_db::SqliteDatabase> db_;
   std::optional<product_db::SqliteStatement> insert_;
   std::optional<product_db::SqliteStatement> insert_default_price_;
@@ -52,8 +66,8 @@ class ProductWriter {
   bool committed_ = false;
 };
 
-// The name of the folder an import works in beside `name`:
-// ".NAME.import-HOST-PID-XXXXXX", for this machine and this process.
+// The name of the folder (on Windows, the file) an import works in beside
+// `name`: ".NAME.import-HOST-PID-XXXXXX", for this machine and this process.
 std::string WorkFolderPrefix(const std::string& name);
 
 }  // namespace price_list

@@ -1,38 +1,34 @@
 #include "tools/price_list/source_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
+#include <memory>
 #include <thread>
 
+#include "tools/price_list/import_platform.h"
 #include "tools/price_list/source_error.h"
 
 namespace price_list {
 
 namespace {
 
+using product_db::platform::FileStat;
+using product_db::platform::ReadOnlyFile;
+
 // A file is taken to be written once it has been still this long: programs
 // that write a file in bursts (an export, a copy from a slow share) pause
 // between them for up to a second or so.
 constexpr auto kSettle = std::chrono::seconds(2);
 
-bool Same(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+bool Same(const FileStat& a, const FileStat& b) {
+  return a.device == b.device && a.file_id == b.file_id && a.size == b.size &&
+         a.modified_ns == b.modified_ns && a.changed_ns == b.changed_ns;
 }
 
 // How long ago the file's content was last written (every write moves its
 // modification time to the moment of the write).
-std::chrono::nanoseconds Age(const struct stat& info) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const timespec& written = info.st_mtim;
-  return std::chrono::seconds(now.tv_sec - written.tv_sec) +
-         std::chrono::nanoseconds(now.tv_nsec - written.tv_nsec);
+std::chrono::nanoseconds Age(const FileStat& info) {
+  return std::chrono::nanoseconds(product_db::platform::NowNs() - info.modified_ns);
 }
 
 }  // namespace
@@ -45,61 +41,99 @@ void SourceChanged() {
 
 SourceFileState SourceFileNow(const std::string& path) {
   SourceFileState state;
-  state.regular = ::stat(path.c_str(), &state.info) == 0 && S_ISREG(state.info.st_mode);
+  // (Opened without waiting: a pipe's writer is not waited for.)
+  const ReadOnlyFile file(path);
+  if (path == "-" || file.Failure() != product_db::platform::OpenFailure::kNone ||
+      !file.Stat(state)) {
+    state.regular = false;
+  }
   return state;
 }
 
 void CheckUnchangedSince(const std::string& path, const SourceFileState& before) {
   if (!before.regular) return;
   SourceFileState now = SourceFileNow(path);
-  if (!now.regular || !Same(before.info, now.info)) SourceChanged();
-  const std::chrono::nanoseconds age = Age(now.info);
+  if (!now.regular || !Same(before, now)) SourceChanged();
+  const std::chrono::nanoseconds age = Age(now);
   if (age >= kSettle) return;
   std::this_thread::sleep_for(kSettle - age);
   now = SourceFileNow(path);
-  if (!now.regular || !Same(before.info, now.info)) SourceChanged();
+  if (!now.regular || !Same(before, now)) SourceChanged();
 }
 
 namespace {
-
-// A file descriptor that closes itself (standard input is left open).
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ > STDIN_FILENO) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string Size(std::size_t bytes) {
   return bytes >= (std::size_t{1} << 30U) ? std::to_string(bytes >> 30U) + " GB"
                                           : std::to_string(bytes >> 20U) + " MB";
 }
 
+// The bytes of a source as they come, a piece at a time: a regular file
+// read at its offsets, anything else (a pipe, standard input) as a stream.
+class SourceBytes {
+ public:
+  explicit SourceBytes(const std::string& path) {
+    if (path != "-") {
+      file_ = std::make_unique<ReadOnlyFile>(path);
+      if (file_->Failure() != product_db::platform::OpenFailure::kNone) {
+        throw SourceError("cannot open the file");
+      }
+      regular_ = file_->Stat(before_) && before_.regular;
+    }
+    if (regular_) return;
+    file_.reset();
+    stream_ = platform::OpenStream(path);
+    if (stream_ == nullptr) throw SourceError("cannot open the file");
+    owned_ = stream_ != stdin;
+  }
+  ~SourceBytes() {
+    if (owned_) std::fclose(stream_);
+  }
+  SourceBytes(const SourceBytes&) = delete;
+  SourceBytes& operator=(const SourceBytes&) = delete;
+
+  // The count read into `buffer`, 0 at the end; raises on a failed read.
+  std::size_t Read(char* buffer, std::size_t size) {
+    if (regular_) {
+      const long long got = file_->ReadAt(buffer, size, offset_);
+      if (got < 0) throw SourceError("cannot read the file");
+      offset_ += got;
+      return static_cast<std::size_t>(got);
+    }
+    const std::size_t got = std::fread(buffer, 1, size, stream_);
+    if (got == 0 && std::ferror(stream_) != 0) throw SourceError("cannot read the file");
+    return got;
+  }
+
+  // For a regular file: raises when it is no longer the file it was when
+  // opened, unchanged, or holds more than was read.
+  void CheckWhole(const std::string& path) const {
+    if (!regular_) return;
+    FileStat after;
+    if (!file_->Stat(after) || !Same(before_, after) || after.size != offset_) SourceChanged();
+    if (path != "-") CheckUnchangedSince(path, before_);
+  }
+
+ private:
+  std::unique_ptr<ReadOnlyFile> file_;
+  FileStat before_;
+  bool regular_ = false;
+  std::int64_t offset_ = 0;
+  std::FILE* stream_ = nullptr;
+  bool owned_ = false;
+};
+
 }  // namespace
 
 std::string ReadSource(const std::string& path, const SourceLimits& limits) {
-  const Descriptor fd(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) throw SourceError("cannot open the file");
-  struct stat before {};
-  const bool regular = ::fstat(fd.Get(), &before) == 0 && S_ISREG(before.st_mode);
+  SourceBytes source(path);
   std::string bytes;
   std::size_t line = 1;
   std::size_t line_start = 0;
   char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw SourceError("cannot read the file");
-    if (got == 0) break;
+  while (const std::size_t got = source.Read(buffer, sizeof buffer)) {
     const std::size_t from = bytes.size();
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    bytes.append(buffer, got);
     if (bytes.size() > limits.max_bytes) {
       throw SourceError("larger than " + Size(limits.max_bytes) + ": not a price list");
     }
@@ -114,12 +148,7 @@ std::string ReadSource(const std::string& path, const SourceLimits& limits) {
                         Size(limits.max_line_bytes) + ": not a price list's line");
     }
   }
-  struct stat after {};
-  if (regular && (::fstat(fd.Get(), &after) != 0 || !Same(before, after) ||
-                  bytes.size() != static_cast<std::size_t>(after.st_size))) {
-    SourceChanged();
-  }
-  if (regular && path != "-") CheckUnchangedSince(path, {true, before});
+  source.CheckWhole(path);
   return bytes;
 }
 

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <string>
 
+#include "product_db/platform_file.h"
+
 namespace price_list {
 
-// What a source file was when its reading began; nullopt-like `regular`
-// false for a pipe or a terminal, which cannot change under a reader.
-struct SourceFileState {
-  bool regular = false;
-  struct stat info {};
-};
+// What a source file was when its reading began; `regular` false for a pipe
+// or a terminal, which cannot change under a reader.
+using SourceFileState = product_db::platform::FileStat;
 
 SourceFileState SourceFileNow(const std::string& path);
 

@@ -1,11 +1,8 @@
 #include "tools/price_list/source_kind.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string_view>
 
+#include "product_db/platform_file.h"
 #include "text/text_fold.h"
 #include "tools/price_list/source_error.h"
 
@@ -21,15 +18,18 @@ constexpr std::string_view kZipLocalHeader = "PK\x03\x04";
 SourceKind DetectSourceKind(const std::string& path) {
   // Only a regular file is looked at before it is read: the first bytes of a
   // pipe, once looked at, would be gone.
-  struct stat file {};
-  if (path == "-" || ::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
-    return SourceKind::kText;
+  if (path == "-") return SourceKind::kText;
+  const product_db::platform::ReadOnlyFile file(path);
+  product_db::platform::FileStat stat;
+  if (file.Failure() == product_db::platform::OpenFailure::kNoPermission) {
+    throw SourceError("cannot open the file");
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SourceError("cannot open the file");
+  if (file.Failure() != product_db::platform::OpenFailure::kNone || !file.Stat(stat) ||
+      !stat.regular) {
+    return SourceKind::kText;  // (reading it says what is wrong)
+  }
   std::string head(4096, '\0');
-  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-  ::close(fd);
+  const long long got = file.ReadAt(head.data(), head.size(), 0);
   head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   const std::string_view signature =
       head.size() >= 19 ? std::string_view(head).substr(4, 15) : std::string_view();

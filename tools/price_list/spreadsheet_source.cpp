@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -37,11 +34,12 @@ const char* KindOf(SourceKind kind, std::string_view bytes) {
                                       : "an Office Open XML workbook (.xlsx)";
 }
 
-// The child's work: the chosen sheet's rows, each cell a value, a problem or
-// nothing; first, as a note, the kind of file and the sheet's name, on two
-// lines (a sheet's name holds no line break).
-void ReadSheet(const std::string& path, SourceKind kind, const SourceOptions& options,
-               FrameWriter& out) {
+}  // namespace
+
+// First, as a note, the kind of file and the sheet's name, on two lines (a
+// sheet's name holds no line break).
+void ReadSheetRecords(const std::string& path, SourceKind kind, const SourceOptions& options,
+                      FrameWriter& out) {
   const std::string bytes = ReadSource(path, kFileLimits);
   const char* described = KindOf(kind, bytes);
   ReaderRecord record;
@@ -106,13 +104,15 @@ void ReadSheet(const std::string& path, SourceKind kind, const SourceOptions& op
   }
 }
 
+namespace {
+
 class SheetRows : public TableRows {
  public:
   SheetRows(const std::string& path, SourceKind kind, const SourceOptions& options)
       : path_(path),
         before_(SourceFileNow(path)),
-        reader_("a spreadsheet", kSpreadsheetReaderLimits,
-                [&](FrameWriter& out) { ReadSheet(path, kind, options, out); }) {}
+        reader_(kSpreadsheetWhat, kSpreadsheetReaderLimits,
+                [&](FrameWriter& out) { ReadSheetRecords(path, kind, options, out); }) {}
 
   bool Next(ReaderRecord& row) override {
     if (!reader_.Next(row)) {

@@ -1,12 +1,11 @@
 #include "tools/price_list/text_encoding.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 
 #include "text/text_fold.h"
+#include "tools/price_list/encoding_converter.h"
 #include "tools/price_list/source_error.h"
 
 namespace price_list {
@@ -55,14 +54,6 @@ Utf8Survey Survey(std::string_view bytes) {
   return survey;
 }
 
-// "line 3, byte 57" for a place in the file (bytes counted from 1 from the
-// file's start, a byte-order mark included).
-std::string Place(std::string_view bytes, std::size_t at, std::size_t skipped) {
-  const auto line =
-      1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-  return "line " + std::to_string(line) + ", byte " + std::to_string(at + skipped + 1);
-}
-
 std::string FromWindows1252(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 8);
@@ -74,41 +65,13 @@ std::string FromWindows1252(std::string_view bytes) {
   return text;
 }
 
-std::string ThroughIconv(std::string_view bytes, const std::string& encoding) {
-  const iconv_t converter = ::iconv_open("UTF-8", encoding.c_str());
-  // iconv's own failure value: (iconv_t)-1.
-  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    throw SourceError("unknown encoding '" + encoding +
-                      "': use utf-8, utf-16, windows-1252, iso-8859-1 or another name iconv "
-                      "knows (iconv -l lists them)");
-  }
-  std::string text(bytes.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  char* out = text.data();
-  std::size_t out_left = text.size();
-  while (in_left > 0) {
-    if (::iconv(converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1))
-      continue;
-    if (errno == E2BIG) {
-      const std::size_t used = text.size() - out_left;
-      text.resize(text.size() * 2);
-      out = text.data() + used;
-      out_left = text.size() - used;
-      continue;
-    }
-    const std::size_t at = bytes.size() - in_left;
-    ::iconv_close(converter);
-    throw SourceError(Place(bytes, at, 0) + ": not " + encoding +
-                      " text (or cut short): say which encoding the file has with --encoding");
-  }
-  ::iconv_close(converter);
-  text.resize(text.size() - out_left);
-  if (std::string_view(text).starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
-  return text;
-}
-
 }  // namespace
+
+std::string BytePlace(std::string_view bytes, std::size_t at, std::size_t skipped) {
+  const auto line =
+      1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return "line " + std::to_string(line) + ", byte " + std::to_string(at + skipped + 1);
+}
 
 std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* found) {
   std::string ignored;
@@ -116,8 +79,8 @@ std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* 
   const std::string named = text::AsciiLower(encoding);
   if (named.empty()) {
     read_as = "UTF-16 (byte-order mark)";
-    if (bytes.starts_with(kUtf16LeMark)) return ThroughIconv(bytes, "UTF-16");
-    if (bytes.starts_with(kUtf16BeMark)) return ThroughIconv(bytes, "UTF-16");
+    if (bytes.starts_with(kUtf16LeMark)) return ConvertToUtf8(bytes, "UTF-16");
+    if (bytes.starts_with(kUtf16BeMark)) return ConvertToUtf8(bytes, "UTF-16");
   }
   if (named.empty() || named == "utf-8" || named == "utf8") {
     std::size_t skipped = 0;
@@ -133,14 +96,14 @@ std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* 
     // Not a single UTF-8 sequence, only bytes above 0x7F standing alone: a
     // legacy single-byte export.
     if (named.empty() && !marked && !survey.multibyte) return FromWindows1252(bytes);
-    throw SourceError(Place(bytes, *survey.first_bad, skipped) + ": this byte is not UTF-8" +
+    throw SourceError(BytePlace(bytes, *survey.first_bad, skipped) + ": this byte is not UTF-8" +
                       (survey.multibyte ? ", though the file is UTF-8 elsewhere" : "") +
                       "; nothing was guessed. Save the file as UTF-8 again, or say which "
                       "encoding it has: --encoding windows-1252 (or iso-8859-1, utf-16, ...)");
   }
   read_as = encoding;
   if (named == "windows-1252" || named == "cp1252") return FromWindows1252(bytes);
-  return ThroughIconv(bytes, encoding);
+  return ConvertToUtf8(bytes, encoding);
 }
 
 }  // namespace price_list

@@ -19,7 +19,8 @@ namespace price_list {
 //   "\xC3\x89crou \xC9"      -> refused: line 1, byte 8
 //
 // `encoding` names it instead: utf-8 (then it must all be), windows-1252, or
-// any name glibc's iconv knows (utf-16, iso-8859-1, ...).
+// any name the system knows (utf-16, iso-8859-1, ...: iconv's names on
+// Linux, the code pages' names and numbers on Windows, encoding_converter.h).
 // `found` (when given) is told the encoding read: "UTF-8", "UTF-16", ...
 std::string ToUtf8(std::string bytes, const std::string& encoding = "",
                    std::string* found = nullptr);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// What the import asks of the operating system beyond the engine's own
+// (product_db/platform_file.h), in one place per system:
+// import_platform_posix.cpp on Linux, import_platform_win32.cpp on Windows.
+// Paths and texts are UTF-8.
+namespace price_list::platform {
+
+// A source that is no regular file (standard input for "-", a pipe, a
+// device), opened to be read once from its start, in binary; nullptr when it
+// cannot be opened. Standard input is not closed by fclose's caller.
+std::FILE* OpenStream(const std::string& path);
+
+// The folder the running program is in.
+std::string ProgramFolder();
+
+bool StandardErrorIsTerminal();
+
+// Calls `handler` (which must only set a flag) when the user asks the
+// import to stop: Ctrl+C, or the terminal or console going away.
+void OnInterrupt(void (*handler)());
+
+// The program's arguments as UTF-8, and the console set to show UTF-8.
+std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
+
+}  // namespace price_list::platform

@@ -1,0 +1,195 @@
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "product_db/engine_errors.h"
+#include "toolkit/runtime_error.h"
+#include "toolkit/utf8_path.h"
+#include "tools/price_list/product_writer.h"
+
+namespace price_list {
+
+namespace {
+
+using product_db::kErrDiskIo;
+
+// How long a replacement waits for a window that is reading the old list
+// (it lets go of the file as soon as its search is answered).
+constexpr int kReplaceAttempts = 100;
+constexpr DWORD kReplaceWaitMs = 100;
+
+[[noreturn]] void Fail(const product_db::EngineErrorKind& error, const std::string& message) {
+  throw toolkit::RuntimeError(error.number, message);
+}
+
+std::wstring Wide(const std::string& path) { return toolkit::Utf8Path(path).wstring(); }
+
+// This machine's name as it goes in a file name: letters, digits and dots.
+std::string HostName() {
+  wchar_t host[256] = {};
+  DWORD size = 255;
+  if (::GetComputerNameExW(ComputerNamePhysicalDnsHostname, host, &size) == 0 || size == 0) {
+    return "host";
+  }
+  std::string name;
+  for (DWORD i = 0; i < size; ++i) {
+    const wchar_t c = host[i];
+    const bool plain = (c < 0x80 && std::isalnum(static_cast<int>(c)) != 0) || c == L'.';
+    name.push_back(plain ? static_cast<char>(c) : '_');
+  }
+  return name;
+}
+
+bool ProcessRuns(DWORD pid) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;  // another user's
+  const bool runs = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return runs;
+}
+
+// What an import ended outright left (the console closed, the power cut):
+// its new file, named after this machine and its process, which is gone.
+// Another machine's (a shared folder) or a live process's is never touched.
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
+  const std::string prefix = WorkFolderPrefix(name);
+  WIN32_FIND_DATAW found{};
+  const std::wstring pattern = (folder / toolkit::Utf8Path(prefix + "*")).wstring();
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::filesystem::path> leftovers;
+  do {
+    const std::string file = toolkit::Utf8String(std::filesystem::path(found.cFileName));
+    if (!file.starts_with(prefix) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      continue;
+    }
+    const std::string rest = file.substr(prefix.size());  // PID-XXXXXXXX
+    const std::size_t dash = rest.find('-');
+    char* end = nullptr;
+    const unsigned long pid = std::strtoul(rest.c_str(), &end, 10);
+    if (dash == std::string::npos || end != rest.c_str() + dash || pid == 0) continue;
+    if (!ProcessRuns(static_cast<DWORD>(pid))) leftovers.push_back(folder / found.cFileName);
+  } while (::FindNextFileW(search, &found) != 0);
+  ::FindClose(search);
+  for (const std::filesystem::path& file : leftovers) ::DeleteFileW(file.c_str());
+}
+
+// Puts `from` in place of `to`: ReplaceFileW keeps the old file's ACL and
+// attributes; a first import (nothing at `to`) moves it there. Retried while
+// a window holds the old file for a moment.
+DWORD Replace(const std::wstring& from, const std::wstring& to) {
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (attempt > 0) ::Sleep(kReplaceWaitMs);
+    const bool there = ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (there && ::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
+      return ERROR_SUCCESS;
+    }
+    // (ReplaceFileW may have moved the old file away and left the new one
+    // where it was: then nothing stands at `to` any more.)
+    if (::GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+            0) {
+      return ERROR_SUCCESS;
+    }
+    error = ::GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+        error != ERROR_LOCK_VIOLATION && error != ERROR_UNABLE_TO_REMOVE_REPLACED &&
+        error != ERROR_USER_MAPPED_FILE) {
+      break;
+    }
+  }
+  return error;
+}
+
+}  // namespace
+
+std::string WorkFolderPrefix(const std::string& name) {
+  return "." + name + ".import-" + HostName() + "-";
+}
+
+ProductWriter::ProductWriter(const std::string& target) : target_(target) {
+  const std::filesystem::path file = toolkit::Utf8Path(target);
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    Fail(product_db::kErrInvalidPath,
+         "'" + target + "' is a folder, not a price list: give --into the path of a price list");
+  }
+  const std::string name = toolkit::Utf8String(file.filename());
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  RemoveLeftovers(folder, name);
+  std::random_device random;
+  const std::string prefix = WorkFolderPrefix(name) + std::to_string(::GetCurrentProcessId()) + "-";
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", random());
+    const std::filesystem::path candidate = folder / toolkit::Utf8Path(prefix + suffix);
+    const HANDLE made = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(made);
+      work_path_ = toolkit::Utf8String(candidate);
+      error = ERROR_SUCCESS;
+    } else {
+      error = ::GetLastError();
+    }
+  }
+  if (error != ERROR_SUCCESS) {
+    Fail(error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT
+             ? product_db::kErrNoWritePermission
+             : kErrDiskIo,
+         "Cannot write in the folder '" + toolkit::Utf8String(folder) + "'.");
+  }
+  try {
+    StartDatabase(work_path_);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+}
+
+void ProductWriter::Discard() {
+  insert_.reset();
+  insert_default_price_.reset();
+  db_.reset();
+  if (!work_path_.empty()) ::DeleteFileW(Wide(work_path_).c_str());
+  work_path_.clear();
+}
+
+ProductWriter::~ProductWriter() {
+  if (!committed_) Discard();
+}
+
+void ProductWriter::Commit() {
+  FinishDatabase();
+  const std::wstring work = Wide(work_path_);
+  const HANDLE written = ::CreateFileW(work.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool synced = written != INVALID_HANDLE_VALUE && ::FlushFileBuffers(written) != 0;
+  if (written != INVALID_HANDLE_VALUE) ::CloseHandle(written);
+  if (!synced) Fail(kErrDiskIo, "Cannot write the new price list for '" + target_ + "' to the disk.");
+  const DWORD error = Replace(work, Wide(target_));
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+      error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED) {
+    Fail(product_db::kErrNoWritePermission,
+         "Cannot put the new price list in place at '" + target_ +
+             "': it is read-only, or a program other than Corvanta Product Search holds it open. "
+             "Close that program and import again.");
+  }
+  if (error != ERROR_SUCCESS) {
+    Fail(kErrDiskIo, "Cannot put the new price list in place at '" + target_ + "'.");
+  }
+  committed_ = true;
+  work_path_.clear();
+}
+
+}  // namespace price_list

@@ -1,0 +1,288 @@
+// clang-format off
+#include <windows.h>
+#include <psapi.h>
+// clang-format on
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "toolkit/utf8_path.h"
+#include "tools/price_list/import_arguments.h"
+#include "tools/price_list/import_platform.h"
+#include "tools/price_list/reader_process.h"
+#include "tools/price_list/source_error.h"
+
+namespace price_list {
+
+namespace {
+
+constexpr DWORD kSilenceLimitMs = 30'000;  // no byte from the reader for this long: it hangs
+constexpr DWORD kWatchEveryMs = 100;
+constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
+// The exit status the job gives a child it ends at its CPU-time limit, and
+// the one this side gives a child it stops.
+constexpr DWORD kOutOfTime = ERROR_NOT_ENOUGH_QUOTA;
+constexpr DWORD kStopped = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+std::vector<std::string> g_arguments;
+
+// One argument as CommandLineToArgvW reads it back: quoted, its quotes and
+// the backslashes before them escaped.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+std::wstring Wide(const std::string& utf8) { return toolkit::Utf8Path(utf8).wstring(); }
+
+std::wstring ThisProgram() {
+  std::wstring module(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    if (length < module.size()) {
+      module.resize(length);
+      return module;
+    }
+    module.resize(module.size() * 2);
+  }
+}
+
+// A pipe of our own: its reading end overlapped (watched with a timeout),
+// its writing end inheritable, for the child's standard output.
+bool MakePipe(HANDLE& reading, HANDLE& writing) {
+  static std::atomic<unsigned> made{0};
+  const std::wstring name = L"\\\\.\\pipe\\corvanta-import-" +
+                            std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(made++) + L"-" + std::to_wstring(::GetTickCount64());
+  reading = ::CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, kReadBytes, 0, nullptr);
+  if (reading == INVALID_HANDLE_VALUE) return false;
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  writing = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherited, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (writing == INVALID_HANDLE_VALUE) {
+    ::CloseHandle(reading);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct ReaderProcess::Child {
+  HANDLE process = nullptr;
+  HANDLE job = nullptr;
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  HANDLE read_done = nullptr;  // the overlapped read's event
+  OVERLAPPED read{};
+  bool reading = false;  // a read is under way
+  std::string buffer;    // what it reads into
+};
+
+void SetImportArguments(std::vector<std::string> arguments) { g_arguments = std::move(arguments); }
+
+void FrameWriter::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    DWORD wrote = 0;
+    if (::WriteFile(reinterpret_cast<HANDLE>(out_), buffer_.data() + done,
+                    static_cast<DWORD>(buffer_.size() - done), &wrote, nullptr) == 0 ||
+        wrote == 0) {
+      ::ExitProcess(3);
+    }
+    done += wrote;
+  }
+  buffer_.clear();
+}
+
+ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
+                             const ReadFunction& /*read*/)
+    : what_(std::move(what)),
+      limits_(limits),
+      child_(std::make_unique<Child>()),
+      frames_(limits.max_text_bytes, [this](std::string& buffer) { Fill(buffer); }) {
+  const auto cannot_start = [this] {
+    Stop();
+    throw SourceError("cannot start the reader for " + what_);
+  };
+  HANDLE writing = INVALID_HANDLE_VALUE;
+  if (!MakePipe(child_->pipe, writing)) cannot_start();
+  child_->read_done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The limits hold in the job, and the job's last handle closing (this
+  // process ending, however) ends the child.
+  child_->job = ::CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
+  job.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME |
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  job.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+      static_cast<LONGLONG>(limits.cpu_seconds) * 10'000'000;
+  job.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memory_bytes);
+  if (child_->read_done == nullptr || child_->job == nullptr ||
+      ::SetInformationJobObject(child_->job, JobObjectExtendedLimitInformation, &job,
+                                sizeof job) == 0) {
+    ::CloseHandle(writing);
+    cannot_start();
+  }
+  // The libraries' warnings about a damaged file are not for the user.
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherited,
+                                    OPEN_EXISTING, 0, nullptr);
+  const std::wstring program = ThisProgram();
+  std::wstring command = Quoted(program) + L" " + Quoted(Wide(std::string(kReaderChildArgument)));
+  for (const std::string& argument : g_arguments) command += L" " + Quoted(Wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null;
+  startup.hStdOutput = writing;
+  startup.hStdError = null;
+  PROCESS_INFORMATION started{};
+  const BOOL made = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
+                                     &startup, &started);
+  ::CloseHandle(writing);
+  if (null != INVALID_HANDLE_VALUE) ::CloseHandle(null);
+  if (made == 0) cannot_start();
+  child_->process = started.hProcess;
+  if (::AssignProcessToJobObject(child_->job, started.hProcess) == 0) {
+    ::TerminateProcess(started.hProcess, kStopped);
+    ::CloseHandle(started.hThread);
+    cannot_start();
+  }
+  ::ResumeThread(started.hThread);
+  ::CloseHandle(started.hThread);
+}
+
+ReaderProcess::~ReaderProcess() { Stop(); }
+
+int ReaderProcess::Stop(bool kill) {
+  Child& child = *child_;
+  if (child.pipe != INVALID_HANDLE_VALUE) {
+    if (child.reading) {
+      ::CancelIoEx(child.pipe, &child.read);
+      DWORD ignored = 0;
+      ::GetOverlappedResult(child.pipe, &child.read, &ignored, TRUE);
+      child.reading = false;
+    }
+    ::CloseHandle(child.pipe);
+    child.pipe = INVALID_HANDLE_VALUE;
+  }
+  if (child.read_done != nullptr) {
+    ::CloseHandle(child.read_done);
+    child.read_done = nullptr;
+  }
+  if (child.process != nullptr) {
+    if (kill) ::TerminateProcess(child.process, kStopped);
+    ::WaitForSingleObject(child.process, INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(child.process, &status);
+    ::CloseHandle(child.process);
+    child.process = nullptr;
+    status_ = static_cast<int>(status);
+  }
+  if (child.job != nullptr) {
+    ::CloseHandle(child.job);
+    child.job = nullptr;
+  }
+  return status_;
+}
+
+void ReaderProcess::Fail(int status) {
+  std::string why = "it is damaged or not " + what_;
+  const auto code = static_cast<DWORD>(status);
+  if (code == kOutOfTime || code == kStopped) {
+    why += " (the reader ran out of time)";
+  } else if (code >= 0xC0000000U) {
+    char text[64];
+    std::snprintf(text, sizeof text, " (the reader stopped: exception 0x%08lX)",
+                  static_cast<unsigned long>(code));
+    why += text;
+  }
+  throw SourceError("cannot read this file: " + why);
+}
+
+// Reads what the child has written, up to a buffer's worth, watching it:
+// silent for too long, it hangs; past the memory limit, it is stopped (the
+// job's limit is the first guard; this one holds wherever jobs' limits are
+// not kept, as under Wine).
+void ReaderProcess::Fill(std::string& buffer) {
+  Child& child = *child_;
+  DWORD silent_ms = 0;
+  while (true) {
+    if (!child.reading) {
+      child.buffer.resize(kReadBytes);
+      child.read = OVERLAPPED{};
+      child.read.hEvent = child.read_done;
+      ::ResetEvent(child.read_done);
+      if (::ReadFile(child.pipe, child.buffer.data(), static_cast<DWORD>(child.buffer.size()),
+                     nullptr, &child.read) == 0 &&
+          ::GetLastError() != ERROR_IO_PENDING) {
+        Fail(Stop(false));  // the child died mid-way (ERROR_BROKEN_PIPE)
+      }
+      child.reading = true;
+    }
+    const DWORD waited = ::WaitForSingleObject(child.read_done, kWatchEveryMs);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_watch_ >= std::chrono::milliseconds(kWatchEveryMs)) {
+      last_watch_ = now;
+      PROCESS_MEMORY_COUNTERS memory{};
+      if (::GetProcessMemoryInfo(child.process, &memory, sizeof memory) != 0 &&
+          std::max(memory.WorkingSetSize, memory.PagefileUsage) > limits_.memory_bytes) {
+        Stop();
+        throw SourceError("cannot read this file: it is damaged or not " + what_ +
+                          " (the reader needed too much memory)");
+      }
+    }
+    if (waited == WAIT_TIMEOUT) {
+      silent_ms += kWatchEveryMs;
+      if (silent_ms >= kSilenceLimitMs) Fail(Stop());  // silent for too long: it hangs
+      continue;
+    }
+    child.reading = false;
+    DWORD got = 0;
+    if (::GetOverlappedResult(child.pipe, &child.read, &got, FALSE) == 0 || got == 0) {
+      Fail(Stop(false));  // the child died mid-way
+    }
+    child.buffer.resize(got);
+    buffer.swap(child.buffer);
+    return;
+  }
+}
+
+int RunReaderChild(const std::vector<std::string>& arguments) {
+  // Ctrl+C reaches every program on the console: the import stops the
+  // reader itself and says it was interrupted, not that the file is damaged.
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  std::vector<std::string> argv_text = {"corvanta-import"};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argv_text) argv.push_back(argument.data());
+  ImportArguments args;
+  if (ParseImportArguments(static_cast<int>(argv.size()), argv.data(), args)) return 2;
+  FrameWriter out(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_OUTPUT_HANDLE)));
+  return RunReader(
+      kSpreadsheetWhat,
+      [&](FrameWriter& frames) {
+        ReadSheetRecords(args.source, DetectSourceKind(args.source), args.source_options, frames);
+      },
+      out);
+}
+
+}  // namespace price_list
