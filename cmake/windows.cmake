@@ -9,9 +9,9 @@ add_link_options(-static)
 # happen (its bug 105329); the Linux build, at -O2, never meets it.
 add_compile_options(-Wno-restrict)
 
-set(CORVANTA_WINDOWS_SOURCES "" CACHE PATH
-    "Folder scripts/windows-sources fills from Debian's source packages: SQLite's "
-    "amalgamation and liborcus's parsers")
+# The folder scripts/windows-sources fills from Debian's source packages:
+# SQLite's amalgamation and liborcus's parsers.
+set(CORVANTA_WINDOWS_SOURCES "" CACHE PATH "Sources made by scripts/windows-sources")
 if(NOT EXISTS "${CORVANTA_WINDOWS_SOURCES}/sqlite3.c"
    OR NOT EXISTS "${CORVANTA_WINDOWS_SOURCES}/orcus/src/parser/zip_archive.cpp")
   message(FATAL_ERROR "No sources in CORVANTA_WINDOWS_SOURCES (${CORVANTA_WINDOWS_SOURCES}): "
@@ -31,16 +31,20 @@ add_library(SQLite::SQLite3 ALIAS sqlite3_amalgamation)
 
 # The import's spreadsheets: the same parsers of liborcus the Linux build
 # links (its zip archive and XML parser), compiled from its source package,
-# over zlib built for Windows (libz-mingw-w64-dev). They use a few Boost
-# headers (a string pool): only Boost's own folder is put on the include
-# path, never the Linux system's headers around it.
+# over zlib built for Windows (libz-mingw-w64-dev). They use a few header-
+# only pieces of Boost (a string pool) and mdds: only those libraries' own
+# folders are put on the include path, never the Linux system's headers
+# around them.
 find_package(ZLIB REQUIRED)
 set(orcus_source ${CORVANTA_WINDOWS_SOURCES}/orcus)
-set(boost_headers ${CMAKE_BINARY_DIR}/boost-headers)
-if(NOT EXISTS ${boost_headers}/boost)
-  file(MAKE_DIRECTORY ${boost_headers})
-  file(CREATE_LINK /usr/include/boost ${boost_headers}/boost SYMBOLIC)
-endif()
+set(header_only ${CMAKE_BINARY_DIR}/header-only-libraries)
+file(MAKE_DIRECTORY ${header_only})
+foreach(library boost mdds-2.0/mdds)
+  get_filename_component(name ${library} NAME)
+  if(NOT EXISTS ${header_only}/${name})
+    file(CREATE_LINK /usr/include/${library} ${header_only}/${name} SYMBOLIC)
+  endif()
+endforeach()
 add_library(orcus_parser STATIC
   ${orcus_source}/src/parser/cell_buffer.cpp
   ${orcus_source}/src/parser/exception.cpp
@@ -53,7 +57,7 @@ add_library(orcus_parser STATIC
   ${orcus_source}/src/parser/zip_archive_stream.cpp
 )
 target_include_directories(orcus_parser SYSTEM PUBLIC ${orcus_source}/include)
-target_include_directories(orcus_parser SYSTEM PRIVATE ${orcus_source}/src/include ${boost_headers})
+target_include_directories(orcus_parser SYSTEM PRIVATE ${orcus_source}/src/include ${header_only})
 # liborcus's own code: its warnings are not ours to fix.
 target_compile_options(orcus_parser PRIVATE -w)
 target_link_libraries(orcus_parser PUBLIC ZLIB::ZLIB)

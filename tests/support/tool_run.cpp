@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/fixture_db.h"
 
@@ -15,8 +16,19 @@ ToolRun RunCommand(const std::string& command) {
   while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (std::size_t at = run.output.find("\r\n"); at != std::string::npos;
+       at = run.output.find("\r\n", at)) {
+    run.output.erase(at, 1);
+  }
   return run;
 }
+
+std::string ImportCommand() {
+  const char* command = std::getenv("CORVANTA_IMPORT_COMMAND");
+  return command != nullptr && *command != '\0' ? command : CORVANTA_IMPORT_EXE;
+}
+
+bool ImportIsWindows() { return ImportCommand() != CORVANTA_IMPORT_EXE; }
 
 std::string ProductRows(const std::string& path) {
   return QueryText(path,

@@ -86,7 +86,7 @@ TEST(HostileSheets, EachIsRefusedOrReadExactlyInSeconds) {
     const std::string before = test_support::ReadBytes(target);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto started = std::chrono::steady_clock::now();
-    std::string command = CORVANTA_IMPORT_EXE;
+    std::string command = test_support::ImportCommand();
     command += " " + file;
     command += " --into " + target;
     command += " --accept-changes";
@@ -126,7 +126,7 @@ TEST(HostileSheets, ValuesFarPastTheHeaderCostNothing) {
   const std::string file = dir.File("wide.fods");
   test_support::WriteBytes(file, Fods(rows));
   const auto started = std::chrono::steady_clock::now();
-  const ToolRun run = RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + file + " --into " +
+  const ToolRun run = RunCommand(test_support::ImportCommand() + " " + file + " --into " +
                                  dir.File("Products.mdb"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   ASSERT_EQ(run.status, 0) << run.output;

@@ -32,7 +32,7 @@ using test_support::ToolRun;
 // unrelated ones on purpose: the guard against a list that looks wrong has
 // tests of its own (list_changes_test.cpp).
 ToolRun Import(const std::string& arguments, const std::string& shell = "") {
-  return test_support::RunCommand(shell + std::string(CORVANTA_IMPORT_EXE) + " " + arguments +
+  return test_support::RunCommand(shell + test_support::ImportCommand() + " " + arguments +
                                   " --accept-changes");
 }
 
@@ -53,6 +53,7 @@ class ImportTool : public testing::Test {
 };
 
 TEST_F(ImportTool, TheListStaysReadableForEveryUserWhateverTheUmask) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "file modes and the umask are Linux's";
   WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice,PartDescription\nAB-1,1.00,Nut\n");
   const auto mode_of = [](const std::string& path) {
     struct stat s {};
@@ -186,6 +187,7 @@ TEST_F(ImportTool, ADryRunSaysWhatAnImportWouldDoAndWritesNothing) {
 }
 
 TEST_F(ImportTool, APipeIsReadOnceAndEndlessInputStopsAtItsBound) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "named pipes and /dev/zero are Linux's";
   // A named pipe with a writer that writes once and goes: read once, no hang.
   const std::string fifo = dir.File("pipe.csv");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -303,6 +305,7 @@ TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
 }
 
 TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string expected =
       "AB-100|D2I-0001|12.50|Hex bolt M8 x 40, zinc\n"
       "ZX_9%|D2I-0002|1,234.00|Washer 8 mm \"flat\" [pack of 10]; 50% off\n"
@@ -316,10 +319,28 @@ TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
   }
 }
 
+// The import on Windows reads no Access file (mdbtools is not built for
+// it): it says what to save the table as, and that advice works.
+TEST_F(ImportTool, AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs) {
+  if (!test_support::ImportIsWindows()) GTEST_SKIP() << "Linux reads Access files";
+  for (const char* name : {"product-V2000.mdb", "product-V2007.accdb"}) {
+    const ToolRun run = Import(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name + " --into " +
+                               target);
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.output.find("it is an Access database, which corvanta-import cannot read on "
+                              "Windows. Open it in Microsoft Access, export table Product as an "
+                              "Excel workbook (.xlsx) or as a text file (.csv)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(TargetUntouched()) << name;
+  }
+}
+
 // The options that choose a table's columns or rows do not apply to an
 // Access file, whose table is read by its column names: refused, not passed
 // over in silence.
 TEST_F(ImportTool, AnAccessFileRefusesTheOptionsOfTablesAndSaysWhatToDo) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string access = std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb";
   for (const char* option :
        {"--column PartNumber=Code", "--without ListPrice", "--sheet Prices", "--header-row 2"}) {
@@ -334,6 +355,7 @@ TEST_F(ImportTool, AnAccessFileRefusesTheOptionsOfTablesAndSaysWhatToDo) {
 }
 
 TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   for (const char* name :
        {"segv-map_find_next-testodbc.jet3.mdb.gz", "unbounded-memory-monitor.jet4.mdb.gz",
         "unbounded-memory-testodbc.jet3.mdb.gz"}) {
@@ -358,6 +380,7 @@ TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched)
 // refuses, or gives exactly the sound file's rows (the page held nothing of
 // table Product); a damaged table never passes for a shorter price list.
 TEST_F(ImportTool, AnAccessFileWithAPageZeroedOrScribbledNeverImportsOtherRows) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string sound =
       ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb");
   const std::string reference = dir.File("reference.mdb");
@@ -429,11 +452,19 @@ TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
   // What a killed import leaves: its work folder, named after this machine
   // and its process. Another machine's (a shared folder) and a running
   // import's are theirs, and other names are not the import's at all.
+  // On Windows it is the new file itself, and the running process is the
+  // import's own parent (Linux's process numbers are no Windows ones).
+  const bool windows = test_support::ImportIsWindows();
   const std::string ours = price_list::WorkFolderPrefix("Products.mdb");
   const std::string dead = ours + "999999999-a1b2c3";
   const std::string alive = ours + std::to_string(getppid()) + "-d4e5f6";
   const std::string elsewhere = ".Products.mdb.import-othermachine-999999999-a1b2c3";
   for (const std::string& folder : {dead, alive, elsewhere}) {
+    if (windows && folder == alive) continue;
+    if (windows) {
+      WriteBytes(dir.File(folder), "unfinished");
+      continue;
+    }
     ASSERT_EQ(mkdir(dir.File(folder).c_str(), 0700), 0);
     WriteBytes(dir.File(folder + "/Products.mdb"), "unfinished");
   }
@@ -442,8 +473,9 @@ TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
   const ToolRun run = Import(dir.File("list.csv") + " --into " + target +
                              " --without ListPrice --without PartDescription");
   EXPECT_EQ(run.status, 0) << run.output;
-  std::vector<std::string> expected = {elsewhere, alive, ".Products.mdb.import-notes",
-                                       "Products.mdb", "list.csv"};
+  std::vector<std::string> expected = {elsewhere, ".Products.mdb.import-notes", "Products.mdb",
+                                       "list.csv"};
+  if (!windows) expected.push_back(alive);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Listing(), expected);
 }
@@ -465,9 +497,9 @@ TEST_F(ImportTool, AnInterruptedImportLeavesTheTargetByteForByte) {
   }
   const pid_t child = fork();
   if (child == 0) {
-    const std::string source = dir.File("big.csv");
-    execl(CORVANTA_IMPORT_EXE, CORVANTA_IMPORT_EXE, source.c_str(), "--into", target.c_str(),
-          static_cast<char*>(nullptr));
+    const std::string command =
+        "exec " + test_support::ImportCommand() + " " + dir.File("big.csv") + " --into " + target;
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(700));

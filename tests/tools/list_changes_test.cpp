@@ -54,7 +54,7 @@ class ListChanges : public testing::Test {
   }
   ToolRun Import(const std::string& csv, const std::string& options = "") {
     WriteBytes(dir.File("new.csv"), csv);
-    return RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + dir.File("new.csv") + " --into " +
+    return RunCommand(test_support::ImportCommand() + " " + dir.File("new.csv") + " --into " +
                       target + options);
   }
   std::string Sql(const std::string& sql) {

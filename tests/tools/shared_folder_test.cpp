@@ -26,7 +26,7 @@ using test_support::ToolRun;
 using test_support::WriteBytes;
 
 ToolRun Import(const std::string& source, const std::string& into) {
-  return RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + source + " --into " + into +
+  return RunCommand(test_support::ImportCommand() + " " + source + " --into " + into +
                     " --accept-changes");
 }
 
@@ -57,6 +57,7 @@ pid_t StartAttacker(const std::string& folder, const std::string& secret, int se
 }
 
 TEST(SharedFolder, AnotherUserRacingLinksGainsNothing) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "links and other users' races are Linux's";
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to import as root and attack as nobody";
   test_support::TempDir dir;
   const std::string shared = dir.File("shared");
@@ -97,6 +98,7 @@ TEST(SharedFolder, AnotherUserRacingLinksGainsNothing) {
 }
 
 TEST(SharedFolder, ALinkIsFollowedAndWhatIsNoFileIsRefused) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "links and other users' races are Linux's";
   test_support::TempDir dir;
   const std::string source = dir.File("list.csv");
   WriteBytes(source, "Part No,Price,Description\nN-1,1.00,New\n");

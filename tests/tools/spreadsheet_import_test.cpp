@@ -49,7 +49,7 @@ class SpreadsheetImport : public testing::Test {
   static std::string File(const std::string& name) { return files_->File(name); }
   ToolRun Import(const std::string& arguments) {
     // (An unrelated list is replaced on purpose: the guard is tested apart.)
-    return RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + arguments + " --into " + target +
+    return RunCommand(test_support::ImportCommand() + " " + arguments + " --into " + target +
                       " --accept-changes");
   }
   bool TargetUntouched() { return ReadBytes(target) == before; }

@@ -59,7 +59,7 @@ class SupplierFiles : public testing::Test {
   }
   ToolRun Import(const std::string& file, const std::string& options = "") {
     // (An unrelated list is replaced on purpose: the guard is tested apart.)
-    return RunCommand(std::string(CORVANTA_IMPORT_EXE) + " " + Quoted(kData + file) + options +
+    return RunCommand(test_support::ImportCommand() + " " + Quoted(kData + file) + options +
                       " --accept-changes" + " --into " + target);
   }
   bool TargetUntouched() { return test_support::ReadBytes(target) == before; }

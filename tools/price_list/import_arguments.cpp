@@ -55,6 +55,11 @@ constexpr const char* kUsage =
     "  --accept-changes  import a list that looks like a mistake next to the one\n"
     "                  it replaces (more than half of the parts removed, or more\n"
     "                  than a tenth of the prices at 0.00 or ten times off)\n"
+#if defined(_WIN32)
+    "  --ask           say what the import would do, ask before importing, and\n"
+    "                  wait for a key at the end (a file dropped on the program\n"
+    "                  or on the Start menu's \"Import a price list\" is imported so)\n"
+#endif
     "  --help, --version\n"
     "Blanks around part numbers and prices are removed; line breaks inside a\n"
     "value become one blank; headings and notes in the part-number column (a\n"
@@ -112,6 +117,10 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
       args.allow_empty = true;
     } else if (arg == "--dry-run") {
       args.dry_run = true;
+#if defined(_WIN32)
+    } else if (arg == "--ask") {
+      args.ask = true;
+#endif
     } else if (arg == "--accept-changes") {
       args.accept_changes = true;
     } else if (arg == "--report") {

@@ -18,6 +18,10 @@ struct ImportArguments {
   std::string report;           // where to write the differences as CSV ("" for nowhere)
   SourceOptions source_options;
   std::string prices_date;  // ISO
+  // On Windows, for a manager who does not use a console (a file dropped on
+  // the program or its Start menu shortcut): say what the import would do,
+  // ask before importing, and wait for a key before the window closes.
+  bool ask = false;
 };
 
 // Reads the arguments into `args`, filling in the defaults (the target

@@ -144,7 +144,8 @@ constexpr const char* kBadRowAdvice =
 
 // Reads the whole source through every rule an import applies and says what
 // the import would do, writing nothing anywhere. Exit status as the import's.
-int DryRun(const price_list::ImportArguments& args) {
+// `rows` (when given) is told how many rows would be imported.
+int DryRun(const price_list::ImportArguments& args, long long* rows = nullptr) {
   constexpr std::size_t kRowsShown = 5;
   try {
     auto source = price_list::OpenSource(args.source, args.source_options);
@@ -190,6 +191,7 @@ int DryRun(const price_list::ImportArguments& args) {
     std::printf("The import would replace %s, with prices as of %s.\n", args.target.c_str(),
                 args.prices_date.c_str());
     WriteReport(args, changes);
+    if (rows != nullptr) *rows = tally.rows;
     return 0;
   } catch (const price_list::SourceError& error) {
     std::cerr << "corvanta-import: " << args.source << ": " << error.what() << ".\n";
@@ -264,6 +266,35 @@ int Import(const price_list::ImportArguments& args) {
   return kExitFailure;
 }
 
+#if defined(_WIN32)
+void WaitBeforeClosing() {
+  std::printf("\nPress a key to close this window.\n");
+  std::fflush(stdout);
+  price_list::platform::WaitForKey();
+}
+
+// A file dropped on the program, or on the Start menu's "Import a price
+// list": the dry run's summary, a question, the import on "y", and the
+// console kept open until a key is pressed, whatever happened.
+int AskThenImport(const price_list::ImportArguments& args) {
+  long long rows = 0;
+  int status = DryRun(args, &rows);
+  if (status == 0) {
+    std::printf("\nImport these %lld parts into %s? [y/N] ", rows, args.target.c_str());
+    std::fflush(stdout);
+    const std::string answer = price_list::platform::ReadAnswer();
+    if (answer == "y" || answer == "Y" || answer == "yes") {
+      status = Import(args);
+    } else {
+      std::printf("Nothing was imported; %s is as it was.\n", args.target.c_str());
+      status = kExitFailure;
+    }
+  }
+  WaitBeforeClosing();
+  return status;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -277,10 +308,21 @@ int main(int argc, char* argv[]) {
   std::vector<char*> utf8_argv;
   for (std::string& argument : arguments) utf8_argv.push_back(argument.data());
   price_list::ImportArguments args;
-  if (const std::optional<int> done = price_list::ParseImportArguments(
-          static_cast<int>(utf8_argv.size()), utf8_argv.data(), args)) {
+  const std::optional<int> done = price_list::ParseImportArguments(
+      static_cast<int>(utf8_argv.size()), utf8_argv.data(), args);
+#if defined(_WIN32)
+  // Started in a console of its own (a file dropped on it, a double click):
+  // nobody reads a console that closes as soon as the import ends.
+  const bool own_console = price_list::platform::ConsoleOfItsOwn();
+  if (done) {
+    if (own_console) WaitBeforeClosing();
     return *done;
   }
   price_list::platform::OnInterrupt(OnInterrupt);
+  if ((args.ask || own_console) && !args.dry_run) return AskThenImport(args);
+#else
+  if (done) return *done;
+  price_list::platform::OnInterrupt(OnInterrupt);
+#endif
   return args.dry_run ? DryRun(args) : Import(args);
 }

@@ -27,4 +27,15 @@ void OnInterrupt(void (*handler)());
 // The program's arguments as UTF-8, and the console set to show UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
 
+#if defined(_WIN32)
+// Whether the program was started in a console of its own (a file dropped
+// on it, a shortcut), not from a command prompt it shares.
+bool ConsoleOfItsOwn();
+// A line the user types (without its line end); "" at the input's end.
+std::string ReadAnswer();
+// Returns once a key is pressed (a line is read, when the input is no
+// console).
+void WaitForKey();
+#endif
+
 }  // namespace price_list::platform

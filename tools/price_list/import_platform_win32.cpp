@@ -2,8 +2,11 @@
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
+#include <conio.h>
 #include <fcntl.h>
 #include <io.h>
+
+#include <iostream>
 
 #include "toolkit/utf8_path.h"
 #include "tools/price_list/import_platform.h"
@@ -67,6 +70,27 @@ std::vector<std::string> Utf8Arguments(int /*argc*/, char* /*argv*/[]) {
   }
   ::LocalFree(wide);
   return arguments;
+}
+
+bool ConsoleOfItsOwn() {
+  DWORD processes[2] = {};
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+std::string ReadAnswer() {
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void WaitForKey() {
+  if (::_isatty(::_fileno(stdin)) != 0) {
+    ::_getch();
+    return;
+  }
+  std::string line;
+  std::getline(std::cin, line);
 }
 
 }  // namespace price_list::platform

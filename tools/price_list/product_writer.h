@@ -25,9 +25,9 @@ namespace price_list {
 // that is not a regular file (a device, a pipe, a folder) is refused.
 //
 // On Windows the new file is written beside the target under a name of this
-// machine's and process's, and replaces it with ReplaceFileW, which keeps the
-// old file's permissions (its ACL) and attributes, waiting a moment while a
-// window is reading the old one.
+// machine's and process's, given the old file's permissions (its DACL) and
+// moved over it (MoveFileExW), waiting a moment while a window is reading
+// the old one.
 class ProductWriter {
  public:
   explicit ProductWriter(const std::string& target);

@@ -1,5 +1,6 @@
 // clang-format off
 #include <windows.h>
+#include <aclapi.h>
 // clang-format on
 
 #include <cctype>
@@ -81,29 +82,45 @@ void RemoveLeftovers(const std::filesystem::path& folder, const std::string& nam
   for (const std::filesystem::path& file : leftovers) ::DeleteFileW(file.c_str());
 }
 
-// Puts `from` in place of `to`: ReplaceFileW keeps the old file's ACL and
-// attributes; a first import (nothing at `to`) moves it there. Retried while
-// a window holds the old file for a moment.
+// Gives the new file `to` the permissions of the old one at `from` (its
+// DACL, whether set on it or inherited from the folder): a list the manager
+// made readable only to the counters' users stays so. False when the old
+// file has permissions the new one could not be given; true when there is
+// none to give (nothing there, or a share that keeps none).
+bool KeepPermissions(const std::wstring& from, const std::wstring& to) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return true;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                       ? PROTECTED_DACL_SECURITY_INFORMATION
+                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  std::wstring target = to;
+  const bool kept = ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr, nullptr,
+                                            dacl, nullptr) == ERROR_SUCCESS;
+  ::LocalFree(descriptor);
+  return kept;
+}
+
+// Moves `from` over `to`, retried while a window holds the old file for a
+// moment (it lets go of it once its search is answered).
 DWORD Replace(const std::wstring& from, const std::wstring& to) {
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (attempt > 0) ::Sleep(kReplaceWaitMs);
-    const bool there = ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (there && ::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
-      return ERROR_SUCCESS;
-    }
-    // (ReplaceFileW may have moved the old file away and left the new one
-    // where it was: then nothing stands at `to` any more.)
-    if (::GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-            0) {
+    if (::MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
       return ERROR_SUCCESS;
     }
     error = ::GetLastError();
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
-        error != ERROR_LOCK_VIOLATION && error != ERROR_UNABLE_TO_REMOVE_REPLACED &&
-        error != ERROR_USER_MAPPED_FILE) {
+        error != ERROR_LOCK_VIOLATION && error != ERROR_USER_MAPPED_FILE) {
       break;
     }
   }
@@ -177,16 +194,22 @@ void ProductWriter::Commit() {
   const bool synced = written != INVALID_HANDLE_VALUE && ::FlushFileBuffers(written) != 0;
   if (written != INVALID_HANDLE_VALUE) ::CloseHandle(written);
   if (!synced) Fail(kErrDiskIo, "Cannot write the new price list for '" + target_ + "' to the disk.");
-  const DWORD error = Replace(work, Wide(target_));
+  const std::wstring target = Wide(target_);
+  if (!KeepPermissions(target, work)) {
+    Fail(product_db::kErrNoPermission,
+         "Cannot give the new price list the permissions of '" + target_ + "'.");
+  }
+  const DWORD error = Replace(work, target);
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-      error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED) {
+      error == ERROR_LOCK_VIOLATION) {
     Fail(product_db::kErrNoWritePermission,
          "Cannot put the new price list in place at '" + target_ +
              "': it is read-only, or a program other than Corvanta Product Search holds it open. "
              "Close that program and import again.");
   }
   if (error != ERROR_SUCCESS) {
-    Fail(kErrDiskIo, "Cannot put the new price list in place at '" + target_ + "'.");
+    Fail(kErrDiskIo, "Cannot put the new price list in place at '" + target_ + "' (Windows error " +
+                         std::to_string(error) + ").");
   }
   committed_ = true;
   work_path_.clear();
