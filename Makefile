@@ -47,12 +47,14 @@ export WINEPREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine-prefix
 export WINEDEBUG ?= -all
 
 # (Its end-to-end test checks the window's geometry with the Linux build's
-# geometry_check.)
+# geometry_check, and the import's tests are the Linux build's, run against
+# corvanta-import.exe.)
 $(WINDOWS_DIR)/build.ninja: | deps
 	scripts/windows-sources $(WINDOWS_DIR)/sources
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_WINDOWS_SOURCES=$(CURDIR)/$(WINDOWS_DIR)/sources \
-	  -DCORVANTA_GEOMETRY_CHECK=$(CURDIR)/$(BUILD_DIR)/geometry_check
+	  -DCORVANTA_GEOMETRY_CHECK=$(CURDIR)/$(BUILD_DIR)/geometry_check \
+	  -DCORVANTA_LINUX_TOOLS_TESTS=$(CURDIR)/$(BUILD_DIR)/tools_tests
 
 windows-build: deps $(WINDOWS_DIR)/build.ninja
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)

@@ -5,11 +5,12 @@
 # Windows (wine_helper clipboard), where its CR LF line ends are still whole.
 # The window's geometry is checked on a screenshot against its design by
 # the Linux build's geometry_check.
-#   windows_window.sh corvanta-search.exe wine_helper.exe geometry_check
+#   windows_window.sh corvanta-search.exe wine_helper.exe geometry_check corvanta-import.exe
 set -euo pipefail
 exe=$1
 helper=$2
 geometry_check=$3
+import_exe=$4
 # A screen with room for the window at 200 %.
 export XVFB_SCREEN=1600x1200x24
 source "$(dirname "$0")/../e2e/x_session.sh"
@@ -117,14 +118,15 @@ keys Tab Tab space
 expect_clipboard '    AB-1234         12.50    Hex nut\r\n    AB-12345-X    1234.00    Washer\r\n' \
   "the Copy button"
 
-# A new price list put in place while the window is open, as the import puts
-# it (moved over the file in use), then a search: the new prices.
-write_list "$work/new.mdb" <<'ROWS'
-('AB-1234', '13.75', 'Hex nut')
-('ZZ-1', '1.10', 'Écrou à œil brass valve')
-ROWS
-wine "$helper" replace "$(winepath -w "$work/new.mdb")" "$(winepath -w "$folder/Products.mdb")" ||
-  fail "the new price list could not be moved over the one the window has open"
+# The supplier's new list imported by corvanta-import.exe while the window
+# has the list open (it moves the new file over the one in use), then a
+# search: the new prices.
+printf 'PartNumber,ListPrice,PartDescription\r\nAB-1234,13.75,Hex nut\r\nZZ-1,1.10,Écrou à œil brass valve\r\n' \
+  >"$work/Preisliste März.csv"
+touch -d '-10 seconds' "$work/Preisliste März.csv"
+wine "$import_exe" "$(winepath -w "$work/Preisliste März.csv")" \
+  --into "$(winepath -w "$folder/Products.mdb")" >"$work/import.txt" 2>&1 ||
+  fail "the import into the list the window has open: $(cat "$work/import.txt")"
 touch -d '-10 seconds' "$folder/Products.mdb"
 before=$(sha256sum "$folder/Products.mdb")
 # Back to the box: Exit, the list, Clear, Search, the box.

@@ -3,8 +3,6 @@
 //                                with its line ends as they are (Wine turns CR
 //                                LF into LF when it hands text to X11)
 //   wine_helper clear            empties the clipboard
-//   wine_helper replace FROM TO  moves FROM over TO as an import does
-//                                (MoveFileExW, replacing, written through)
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -41,23 +39,11 @@ int ClearClipboard() {
   return 0;
 }
 
-int Replace(const wchar_t* from, const wchar_t* to) {
-  // A window reading the list holds it open for a moment: try again, as the
-  // import does.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return 0;
-    ::Sleep(50);
-  }
-  std::fprintf(stderr, "MoveFileExW failed: Windows error %lu\n", ::GetLastError());
-  return 1;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
   if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0) return PrintClipboard();
   if (argc == 2 && std::wcscmp(argv[1], L"clear") == 0) return ClearClipboard();
-  if (argc == 4 && std::wcscmp(argv[1], L"replace") == 0) return Replace(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: wine_helper clipboard | clear | replace FROM TO\n");
+  std::fprintf(stderr, "usage: wine_helper clipboard | clear\n");
   return 2;
 }
