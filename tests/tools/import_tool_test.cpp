@@ -305,7 +305,9 @@ TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
 }
 
 TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
-  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
+  if (test_support::ImportIsWindows())
+    GTEST_SKIP()
+        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string expected =
       "AB-100|D2I-0001|12.50|Hex bolt M8 x 40, zinc\n"
       "ZX_9%|D2I-0002|1,234.00|Washer 8 mm \"flat\" [pack of 10]; 50% off\n"
@@ -324,8 +326,8 @@ TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
 TEST_F(ImportTool, AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs) {
   if (!test_support::ImportIsWindows()) GTEST_SKIP() << "Linux reads Access files";
   for (const char* name : {"product-V2000.mdb", "product-V2007.accdb"}) {
-    const ToolRun run = Import(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name + " --into " +
-                               target);
+    const ToolRun run =
+        Import(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name + " --into " + target);
     EXPECT_EQ(run.status, 1) << name;
     EXPECT_NE(run.output.find("it is an Access database, which corvanta-import cannot read on "
                               "Windows. Open it in Microsoft Access, export table Product as an "
@@ -343,13 +345,15 @@ TEST_F(ImportTool, OnWindowsADroppedFileIsImportedOnlyWhenTheAnswerIsYes) {
   if (!test_support::ImportIsWindows()) GTEST_SKIP() << "--ask is Windows'";
   WriteBytes(dir.File("Preisliste März.csv"),
              "PartNumber,ListPrice,PartDescription\nN-1,1.00,Neu\nN-2,2.50,Écrou\n");
-  const std::string ask =
-      " " + test_support::ImportCommand() + " --ask '" + dir.File("Preisliste März.csv") +
-      "' --into " + target + " --accept-changes";
+  const std::string ask = " " + test_support::ImportCommand() + " --ask '" +
+                          dir.File("Preisliste März.csv") + "' --into " + target +
+                          " --accept-changes";
   ToolRun run = test_support::RunCommand("printf 'n\\n\\n' |" + ask);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("Import these 2 parts into " + target + "? [y/N] Nothing was "
-                            "imported; " + target + " is as it was."),
+  EXPECT_NE(run.output.find("Import these 2 parts into " + target +
+                            "? [y/N] Nothing was "
+                            "imported; " +
+                            target + " is as it was."),
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("Press a key to close this window."), std::string::npos);
@@ -365,7 +369,9 @@ TEST_F(ImportTool, OnWindowsADroppedFileIsImportedOnlyWhenTheAnswerIsYes) {
 // Access file, whose table is read by its column names: refused, not passed
 // over in silence.
 TEST_F(ImportTool, AnAccessFileRefusesTheOptionsOfTablesAndSaysWhatToDo) {
-  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
+  if (test_support::ImportIsWindows())
+    GTEST_SKIP()
+        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string access = std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb";
   for (const char* option :
        {"--column PartNumber=Code", "--without ListPrice", "--sheet Prices", "--header-row 2"}) {
@@ -380,7 +386,9 @@ TEST_F(ImportTool, AnAccessFileRefusesTheOptionsOfTablesAndSaysWhatToDo) {
 }
 
 TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched) {
-  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
+  if (test_support::ImportIsWindows())
+    GTEST_SKIP()
+        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   for (const char* name :
        {"segv-map_find_next-testodbc.jet3.mdb.gz", "unbounded-memory-monitor.jet4.mdb.gz",
         "unbounded-memory-testodbc.jet3.mdb.gz"}) {
@@ -405,7 +413,9 @@ TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched)
 // refuses, or gives exactly the sound file's rows (the page held nothing of
 // table Product); a damaged table never passes for a shorter price list.
 TEST_F(ImportTool, AnAccessFileWithAPageZeroedOrScribbledNeverImportsOtherRows) {
-  if (test_support::ImportIsWindows()) GTEST_SKIP() << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
+  if (test_support::ImportIsWindows())
+    GTEST_SKIP()
+        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string sound =
       ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb");
   const std::string reference = dir.File("reference.mdb");

@@ -162,7 +162,7 @@ TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
       ++runs;
       if (run.status == 0) {
         if (checked) {
-          EXPECT_EQ(Rows(target), kSeen) << name << " mutant " << m;
+          EXPECT_EQ(Rows(target), kSeen) << name << " mutant " << m << "\n" << run.output;
         }
         WriteBytes(target, before);
         continue;

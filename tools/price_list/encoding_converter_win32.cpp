@@ -25,15 +25,15 @@ struct NamedPage {
 // The names iconv gives the encodings price lists come in, as Windows has
 // them; "cp850", "windows-1250" and a bare number name any other code page.
 constexpr NamedPage kNamedPages[] = {
-    {"latin1", 28591},    {"l1", 28591},         {"iso88591", 28591},  {"latin2", 28592},
-    {"iso88592", 28592},  {"iso88593", 28593},   {"iso88594", 28594},  {"iso88595", 28595},
-    {"iso88596", 28596},  {"iso88597", 28597},   {"iso88598", 28598},  {"iso88599", 28599},
-    {"latin9", 28605},    {"iso885913", 28603},  {"iso885915", 28605}, {"ascii", 20127},
-    {"usascii", 20127},   {"koi8r", 20866},      {"koi8u", 21866},     {"shiftjis", 932},
-    {"sjis", 932},        {"eucjp", 20932},      {"gbk", 936},         {"gb2312", 936},
-    {"gb18030", 54936},   {"big5", 950},         {"euckr", 949},       {"macintosh", 10000},
-    {"macroman", 10000},  {"ibm437", 437},       {"ibm850", 850},      {"ibm852", 852},
-    {"ibm866", 866},      {"tis620", 874},       {"utf7", 65000},
+    {"latin1", 28591},   {"l1", 28591},        {"iso88591", 28591},  {"latin2", 28592},
+    {"iso88592", 28592}, {"iso88593", 28593},  {"iso88594", 28594},  {"iso88595", 28595},
+    {"iso88596", 28596}, {"iso88597", 28597},  {"iso88598", 28598},  {"iso88599", 28599},
+    {"latin9", 28605},   {"iso885913", 28603}, {"iso885915", 28605}, {"ascii", 20127},
+    {"usascii", 20127},  {"koi8r", 20866},     {"koi8u", 21866},     {"shiftjis", 932},
+    {"sjis", 932},       {"eucjp", 20932},     {"gbk", 936},         {"gb2312", 936},
+    {"gb18030", 54936},  {"big5", 950},        {"euckr", 949},       {"macintosh", 10000},
+    {"macroman", 10000}, {"ibm437", 437},      {"ibm850", 850},      {"ibm852", 852},
+    {"ibm866", 866},     {"tis620", 874},      {"utf7", 65000},
 };
 
 std::string Normalized(const std::string& name) {
@@ -61,7 +61,8 @@ std::optional<UINT> CodePage(const std::string& name) {
     if (key == named.name) page = named.page;
   }
   for (const std::string_view prefix : {"windows", "cp", "ibm", ""}) {
-    if (!page && key.starts_with(prefix)) page = Number(std::string_view(key).substr(prefix.size()));
+    if (!page && key.starts_with(prefix))
+      page = Number(std::string_view(key).substr(prefix.size()));
   }
   CPINFO info{};
   if (!page || ::GetCPInfo(*page, &info) == 0) return std::nullopt;
@@ -83,9 +84,9 @@ Utf16 Utf16Order(const std::string& name) {
 
 std::string Utf8Of(const std::wstring& wide) {
   if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
-                                         static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                         nullptr);
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
+                            static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(size), '\0');
   ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
                         text.data(), size, nullptr, nullptr);
@@ -129,8 +130,8 @@ std::optional<std::wstring> Decode(UINT page, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
   // UTF-7 and GB18030 take no flags.
   const DWORD flags = page == 65000 || page == 54936 ? 0 : MB_ERR_INVALID_CHARS;
-  const int size = ::MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()),
-                                         nullptr, 0);
+  const int size =
+      ::MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (size <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()), wide.data(),

@@ -308,8 +308,8 @@ int main(int argc, char* argv[]) {
   std::vector<char*> utf8_argv;
   for (std::string& argument : arguments) utf8_argv.push_back(argument.data());
   price_list::ImportArguments args;
-  const std::optional<int> done = price_list::ParseImportArguments(
-      static_cast<int>(utf8_argv.size()), utf8_argv.data(), args);
+  const std::optional<int> done =
+      price_list::ParseImportArguments(static_cast<int>(utf8_argv.size()), utf8_argv.data(), args);
 #if defined(_WIN32)
   // Started in a console of its own (a file dropped on it, a double click):
   // nobody reads a console that closes as soon as the import ends.

@@ -35,8 +35,6 @@ void OnInterrupt(void (*handler)()) {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-std::vector<std::string> Utf8Arguments(int argc, char* argv[]) {
-  return {argv, argv + argc};
-}
+std::vector<std::string> Utf8Arguments(int argc, char* argv[]) { return {argv, argv + argc}; }
 
 }  // namespace price_list::platform

@@ -1,6 +1,5 @@
 #include "tools/price_list/list_changes.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,3 @@
-#include "tools/price_list/product_writer.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +14,7 @@
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
 #include "toolkit/runtime_error.h"
+#include "tools/price_list/product_writer.h"
 
 namespace price_list {
 

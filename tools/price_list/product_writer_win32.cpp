@@ -98,9 +98,9 @@ bool KeepPermissions(const std::wstring& from, const std::wstring& to) {
   DWORD revision = 0;
   ::GetSecurityDescriptorControl(descriptor, &control, &revision);
   const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
   std::wstring target = to;
   const bool kept = ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr, nullptr,
                                             dacl, nullptr) == ERROR_SUCCESS;
@@ -193,7 +193,8 @@ void ProductWriter::Commit() {
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const bool synced = written != INVALID_HANDLE_VALUE && ::FlushFileBuffers(written) != 0;
   if (written != INVALID_HANDLE_VALUE) ::CloseHandle(written);
-  if (!synced) Fail(kErrDiskIo, "Cannot write the new price list for '" + target_ + "' to the disk.");
+  if (!synced)
+    Fail(kErrDiskIo, "Cannot write the new price list for '" + target_ + "' to the disk.");
   const std::wstring target = Wide(target_);
   if (!KeepPermissions(target, work)) {
     Fail(product_db::kErrNoPermission,

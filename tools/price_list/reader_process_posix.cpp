@@ -59,8 +59,7 @@ struct ReaderProcess::Child {
 void FrameWriter::Flush() {
   std::size_t done = 0;
   while (done < buffer_.size()) {
-    const ssize_t n =
-        ::write(static_cast<int>(out_), buffer_.data() + done, buffer_.size() - done);
+    const ssize_t n = ::write(static_cast<int>(out_), buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) _exit(3);
     done += static_cast<std::size_t>(n);
@@ -68,8 +67,7 @@ void FrameWriter::Flush() {
   buffer_.clear();
 }
 
-ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
-                             const ReadFunction& read)
+ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits, const ReadFunction& read)
     : what_(std::move(what)),
       limits_(limits),
       child_(std::make_unique<Child>()),

@@ -134,15 +134,15 @@ ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
       static_cast<LONGLONG>(limits.cpu_seconds) * 10'000'000;
   job.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memory_bytes);
   if (child_->read_done == nullptr || child_->job == nullptr ||
-      ::SetInformationJobObject(child_->job, JobObjectExtendedLimitInformation, &job,
-                                sizeof job) == 0) {
+      ::SetInformationJobObject(child_->job, JobObjectExtendedLimitInformation, &job, sizeof job) ==
+          0) {
     ::CloseHandle(writing);
     cannot_start();
   }
   // The libraries' warnings about a damaged file are not for the user.
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherited,
-                                    OPEN_EXISTING, 0, nullptr);
+  const HANDLE null =
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
   const std::wstring program = ThisProgram();
   std::wstring command = Quoted(program) + L" " + Quoted(Wide(std::string(kReaderChildArgument)));
   for (const std::string& argument : g_arguments) command += L" " + Quoted(Wide(argument));
@@ -153,9 +153,9 @@ ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
   startup.hStdOutput = writing;
   startup.hStdError = null;
   PROCESS_INFORMATION started{};
-  const BOOL made = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
-                                     &startup, &started);
+  const BOOL made =
+      ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
   ::CloseHandle(writing);
   if (null != INVALID_HANDLE_VALUE) ::CloseHandle(null);
   if (made == 0) cannot_start();
