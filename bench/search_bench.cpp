@@ -29,6 +29,7 @@
 #include "bench/engine_figures.h"
 #include "product_db/create_db.h"
 #include "product_db/engine.h"
+#include "product_db/product_schema.h"
 #include "product_db/text_search.h"
 #include "search_window/frm_search.h"
 #include "search_window/result_rows.h"
@@ -360,9 +361,41 @@ int main(int argc, char* argv[]) {
       plain.push_back(import_ms("--allow-empty"));
       compared.push_back(import_ms("--accept-changes"));
     }
+    // A first import against the sqlite3 shell's bulk path into the same
+    // table (.import into it bare, then its two indexes), timed in turns so
+    // that a busy machine slows both alike.
+    const std::string bulk_script = (fs::path(o.data) / "bulk-import.sql").string();
+    {
+      std::ofstream script(bulk_script);
+      script << "CREATE TABLE Product (PartNumber TEXT, D2IReference TEXT, ListPrice TEXT, "
+                "PartDescription TEXT);\n.import --csv --skip 1 '"
+             << csv << "' Product\n"
+             << product_db::ProductIndexesSql();
+    }
+    const auto first_import_ms = [&](const std::string& command) {
+      fs::remove(scratch);
+      const auto started = std::chrono::steady_clock::now();
+      bench::Shell(command + " > /dev/null 2>&1");
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+          .count();
+    };
+    std::vector<double> first;
+    std::vector<double> bulk;
+    for (int i = 0; i < 3; ++i) {
+      first.push_back(first_import_ms("'" + tool + "' '" + csv + "' --into '" + scratch + "'"));
+      bulk.push_back(first_import_ms("sqlite3 '" + scratch + "' < '" + bulk_script + "'"));
+    }
+    fs::remove(bulk_script);
     fs::remove(scratch);
+    std::sort(first.begin(), first.end());
+    std::sort(bulk.begin(), bulk.end());
     std::sort(plain.begin(), plain.end());
     std::sort(compared.begin(), compared.end());
+    Line("sqlite3 shell's bulk path: .import, then the two indexes", bulk[1]);
+    Line("first import of the catalog (CSV)", first[1],
+         Check(first[1] <= 1.0 * bulk[1], "<= 1.0 x the sqlite3 shell's bulk path"));
+    Compared("first import of the catalog", first[1], "sqlite3 shell .import and CREATE INDEX",
+             bulk[1]);
     Line("import of the catalog (CSV), not compared", plain[1]);
     Line("import of the catalog, compared with the list it replaces", compared[1],
          Check(compared[1] <= 1.2 * plain[1], "<= 1.2 x not compared"));

@@ -2,7 +2,9 @@
 
 namespace product_db {
 
-std::string ProductSchemaSql() {
+std::string ProductSchemaSql() { return ProductTableSql() + ProductIndexesSql(); }
+
+std::string ProductTableSql() {
   std::string sql = "CREATE TABLE " + std::string(kProductTable) + " (\n";
   for (const ProductColumn& column : kProductColumns) {
     const std::string name(column.name);
@@ -13,11 +15,13 @@ std::string ProductSchemaSql() {
     sql += column.name == kProductColumns.back().name ? "\n" : ",\n";
   }
   sql += ");\n";
-  sql += "CREATE INDEX DescIndex ON " + std::string(kProductTable) + " (" +
-         std::string(kPartDescription.name) + ");\n";
-  sql += "CREATE INDEX PartIndex ON " + std::string(kProductTable) + " (" +
-         std::string(kPartNumber.name) + ");\n";
   return sql;
+}
+
+std::string ProductIndexesSql() {
+  return "CREATE INDEX DescIndex ON " + std::string(kProductTable) + " (" +
+         std::string(kPartDescription.name) + ");\n" + "CREATE INDEX PartIndex ON " +
+         std::string(kProductTable) + " (" + std::string(kPartNumber.name) + ");\n";
 }
 
 std::string PricesDateSchemaSql() {

@@ -42,6 +42,10 @@ inline constexpr std::string_view kDefaultListPrice = "0.00";
 // PartNumber required (the empty text allowed), ListPrice defaulting to
 // "0.00", and the non-unique indexes DescIndex and PartIndex.
 std::string ProductSchemaSql();
+// Its two halves: the table, and the indexes over it (a bulk load builds
+// them once, after the rows are in, far faster than row by row).
+std::string ProductTableSql();
+std::string ProductIndexesSql();
 
 // The date the prices are valid from, which an import records beside table
 // Product: one row, one ISO date ("2026-05-04"). The window only reads it;

@@ -27,10 +27,11 @@ std::string InsertSql(bool with_price) {
 void ProductWriter::StartDatabase(const std::string& path) {
   db_ = product_db::SqliteDatabase::OpenForWriting(path);
   // The file is thrown away on any failure, so no rollback journal is needed.
+  // The indexes are made once the rows are in (FinishDatabase).
   db_->Execute(
       "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072; "
       "BEGIN;" +
-      product_db::ProductSchemaSql());
+      product_db::ProductTableSql());
   insert_ = db_->Prepare(InsertSql(true));
   // A row without a price leaves ListPrice out, so the column's default applies.
   insert_default_price_ = db_->Prepare(InsertSql(false));
@@ -64,7 +65,7 @@ void ProductWriter::SetPricesDate(const std::string& iso_date) {
 void ProductWriter::FinishDatabase() {
   insert_.reset();
   insert_default_price_.reset();
-  db_->Execute("COMMIT;");
+  db_->Execute(product_db::ProductIndexesSql() + "COMMIT;");
   db_->Close();
   db_.reset();
 }
