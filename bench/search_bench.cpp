@@ -379,11 +379,13 @@ int main(int argc, char* argv[]) {
       return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
           .count();
     };
+    const std::string ours = "'" + tool + "' '" + csv + "' --into '" + scratch + "'";
+    const std::string shell = "sqlite3 '" + scratch + "' < '" + bulk_script + "'";
     std::vector<double> first;
     std::vector<double> bulk;
     for (int i = 0; i < 3; ++i) {
-      first.push_back(first_import_ms("'" + tool + "' '" + csv + "' --into '" + scratch + "'"));
-      bulk.push_back(first_import_ms("sqlite3 '" + scratch + "' < '" + bulk_script + "'"));
+      first.push_back(first_import_ms(ours));
+      bulk.push_back(first_import_ms(shell));
     }
     fs::remove(bulk_script);
     fs::remove(scratch);

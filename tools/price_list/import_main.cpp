@@ -306,6 +306,7 @@ int main(int argc, char* argv[]) {
   price_list::SetImportArguments({arguments.begin() + 1, arguments.end()});
 #endif
   std::vector<char*> utf8_argv;
+  utf8_argv.reserve(arguments.size());
   for (std::string& argument : arguments) utf8_argv.push_back(argument.data());
   price_list::ImportArguments args;
   const std::optional<int> done =
