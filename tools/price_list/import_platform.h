@@ -28,6 +28,8 @@ void OnInterrupt(void (*handler)());
 std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
 
 #if defined(_WIN32)
+// The running program's own path.
+std::wstring ThisProgramPath();
 // Whether the program was started in a console of its own (a file dropped
 // on it, a shortcut), not from a command prompt it shares.
 bool ConsoleOfItsOwn();

@@ -36,19 +36,23 @@ std::FILE* OpenStream(const std::string& path) {
   return ::_wfopen(toolkit::Utf8Path(path).c_str(), L"rb");
 }
 
-std::string ProgramFolder() {
+std::wstring ThisProgramPath() {
   std::wstring module(MAX_PATH, L'\0');
   while (true) {
     const DWORD length =
         ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-    if (length == 0) return ".";
     if (length < module.size()) {
       module.resize(length);
-      break;
+      return module;
     }
     module.resize(module.size() * 2);
   }
-  return toolkit::Utf8String(std::filesystem::path(module).parent_path());
+}
+
+std::string ProgramFolder() {
+  const std::wstring program = ThisProgramPath();
+  if (program.empty()) return ".";
+  return toolkit::Utf8String(std::filesystem::path(program).parent_path());
 }
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }

@@ -62,6 +62,12 @@ void ProductWriter::SetPricesDate(const std::string& iso_date) {
   insert.Step();
 }
 
+void ProductWriter::DropDatabase() {
+  insert_.reset();
+  insert_default_price_.reset();
+  db_.reset();
+}
+
 void ProductWriter::FinishDatabase() {
   insert_.reset();
   insert_default_price_.reset();

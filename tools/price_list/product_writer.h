@@ -47,6 +47,7 @@ class ProductWriter {
   // The new file's database, at `path` as SQLite names it, and its end.
   void StartDatabase(const std::string& path);
   void FinishDatabase();
+  void DropDatabase();  // closes it unfinished
   void Discard();
 
   std::string target_;  // as given, for messages

@@ -175,9 +175,7 @@ ProductWriter::ProductWriter(const std::string& target) : target_(target) {
 }
 
 void ProductWriter::Discard() {
-  insert_.reset();
-  insert_default_price_.reset();
-  db_.reset();
+  DropDatabase();
   if (work_fd_ >= 0) {
     RemoveWorkFolder(folder_fd_, work_name_, work_);
     ::close(work_fd_);

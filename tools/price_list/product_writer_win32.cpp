@@ -175,9 +175,7 @@ ProductWriter::ProductWriter(const std::string& target) : target_(target) {
 }
 
 void ProductWriter::Discard() {
-  insert_.reset();
-  insert_default_price_.reset();
-  db_.reset();
+  DropDatabase();
   if (!work_path_.empty()) ::DeleteFileW(Wide(work_path_).c_str());
   work_path_.clear();
 }

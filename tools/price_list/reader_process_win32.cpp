@@ -48,19 +48,6 @@ std::wstring Quoted(const std::wstring& argument) {
 
 std::wstring Wide(const std::string& utf8) { return toolkit::Utf8Path(utf8).wstring(); }
 
-std::wstring ThisProgram() {
-  std::wstring module(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-    if (length < module.size()) {
-      module.resize(length);
-      return module;
-    }
-    module.resize(module.size() * 2);
-  }
-}
-
 // A pipe of our own: its reading end overlapped (watched with a timeout),
 // its writing end inheritable, for the child's standard output.
 bool MakePipe(HANDLE& reading, HANDLE& writing) {
@@ -143,7 +130,7 @@ ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE null =
       ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
-  const std::wstring program = ThisProgram();
+  const std::wstring program = platform::ThisProgramPath();
   std::wstring command = Quoted(program) + L" " + Quoted(Wide(std::string(kReaderChildArgument)));
   for (const std::string& argument : g_arguments) command += L" " + Quoted(Wide(argument));
   STARTUPINFOW startup{};
