@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "toolkit/utf8_path.h"
@@ -16,6 +17,9 @@ namespace price_list::platform {
 namespace {
 
 void (*g_handler)() = nullptr;
+UINT g_console_page = 0;  // the console's own, given back at exit
+
+void RestoreConsolePage() { ::SetConsoleOutputCP(g_console_page); }
 
 // Ctrl+C and Ctrl+Break set the flag and the import stops by itself. The
 // console closing, the user logging off or Windows shutting down end the
@@ -64,8 +68,10 @@ void OnInterrupt(void (*handler)()) {
 
 std::vector<std::string> Utf8Arguments(int /*argc*/, char* /*argv*/[]) {
   // The narrow arguments are in the ANSI code page, which cannot spell every
-  // file name: the wide command line can.
-  ::SetConsoleOutputCP(CP_UTF8);
+  // file name: the wide command line can. The messages are UTF-8; the
+  // console shows them so, and gets its own code page back at the end.
+  g_console_page = ::GetConsoleOutputCP();
+  if (g_console_page != 0 && ::SetConsoleOutputCP(CP_UTF8) != 0) std::atexit(RestoreConsolePage);
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
