@@ -102,6 +102,19 @@ TEST_F(ImportTool, BlanksAroundPartNumbersAndPricesAreRemoved) {
   EXPECT_EQ(Rows(target), "AB-2001|<none>|1.00| Hex nut ");
 }
 
+// UTF-16 LE bytes, with its byte-order mark, of a text of ASCII and the
+// accented letters of Latin-1.
+std::string Utf16Le(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFFU));
+    bytes.push_back(static_cast<char>(c >> 8U));
+  }
+  return bytes;
+}
+
+// The names an encoding goes by are the system's (iconv's on Linux, the code
+// pages' on Windows): these are known to both, and read alike.
 TEST_F(ImportTool, TheEncodingAndTheDelimiterCanBeNamed) {
   const struct {
     const char* what;
@@ -119,6 +132,17 @@ TEST_F(ImportTool, TheEncodingAndTheDelimiterCanBeNamed) {
        " --encoding ISO-8859-1 --without ListPrice", 0, "E-2|<none>|0.00|\xC3\xA9t\xC3\xA9"},
       {"an encoding nobody knows", "PartNumber\nA\n", " --encoding klingon", 1,
        "unknown encoding 'klingon'"},
+      {"a DOS code page", "PartNumber,PartDescription\nE-2,\x90t\x82\n",
+       " --encoding cp850 --without ListPrice", 0, "E-2|<none>|0.00|\xC3\x89t\xC3\xA9"},
+      {"KOI8-R", "PartNumber,PartDescription\nR-1,\xF0\xD2\xC9\xD7\xC5\xD4\n",
+       " --encoding koi8-r --without ListPrice", 0,
+       "R-1|<none>|0.00|\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"UTF-16 named, its mark dropped", Utf16Le(u"PartNumber,PartDescription\nE-1,\u00C9crou\n"),
+       " --encoding utf-16 --without ListPrice", 0,
+       "E-1|<none>|0.00|\xC3\x89"
+       "crou"},
+      {"UTF-16 cut short in a character", Utf16Le(u"PartNumber\nE-1\n") + "A", " --encoding utf-16",
+       1, "line 3, byte 33: not utf-16 text (or cut short)"},
       {"a delimiter named", "PartNumber:ListPrice\nA:1\n",
        " --delimiter : --without PartDescription", 0, "A|<none>|1|<none>"},
   };
