@@ -50,6 +50,11 @@ class ReadOnlyFile {
   OpenFailure failure_ = OpenFailure::kNone;
 };
 
+// What is at `path` (links followed), looked at without reading it: a
+// pipe's writer is neither waited for nor answered. False when nothing is
+// there, or it cannot be looked at.
+bool PathStat(const std::string& path, FileStat& stat);
+
 // The size of the regular file at `path`; 0 when there is none.
 std::int64_t RegularFileSize(const std::string& path);
 

@@ -79,15 +79,30 @@ ReadOnlyFile::~ReadOnlyFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-bool ReadOnlyFile::Stat(FileStat& stat) const {
-  struct stat s {};
-  if (::fstat(static_cast<int>(handle_), &s) != 0) return false;
+namespace {
+
+void Fill(const struct stat& s, FileStat& stat) {
   stat.device = s.st_dev;
   stat.file_id = s.st_ino;
   stat.size = s.st_size;
   stat.modified_ns = Nanoseconds(s.st_mtim);
   stat.changed_ns = Nanoseconds(s.st_ctim);
   stat.regular = S_ISREG(s.st_mode);
+}
+
+}  // namespace
+
+bool ReadOnlyFile::Stat(FileStat& stat) const {
+  struct stat s {};
+  if (::fstat(static_cast<int>(handle_), &s) != 0) return false;
+  Fill(s, stat);
+  return true;
+}
+
+bool PathStat(const std::string& path, FileStat& stat) {
+  struct stat s {};
+  if (::stat(path.c_str(), &s) != 0) return false;
+  Fill(s, stat);
   return true;
 }
 

@@ -288,23 +288,42 @@ ReadOnlyFile::~ReadOnlyFile() {
   if (handle_ != -1) ::CloseHandle(Handle(handle_));
 }
 
-bool ReadOnlyFile::Stat(FileStat& stat) const {
+namespace {
+
+// What the file open as `handle`, at `path`, is.
+bool StatOf(HANDLE handle, const std::string& path, FileStat& stat) {
   FILE_BASIC_INFO basic{};
   FILE_STANDARD_INFO standard{};
   std::uint64_t index = 0;
-  if (::GetFileInformationByHandleEx(Handle(handle_), FileBasicInfo, &basic, sizeof basic) == 0 ||
-      ::GetFileInformationByHandleEx(Handle(handle_), FileStandardInfo, &standard,
-                                     sizeof standard) == 0 ||
-      !FileIndex(Handle(handle_), index)) {
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
+      ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) == 0 ||
+      !FileIndex(handle, index)) {
     return false;
   }
-  stat.device = VolumeOf(path_, index, Handle(handle_));
+  stat.device = VolumeOf(path, index, handle);
   stat.file_id = index;
   stat.size = standard.EndOfFile.QuadPart;
   stat.modified_ns = Nanoseconds(basic.LastWriteTime.QuadPart);
   stat.changed_ns = Nanoseconds(basic.ChangeTime.QuadPart);
-  stat.regular = ::GetFileType(Handle(handle_)) == FILE_TYPE_DISK && standard.Directory == 0;
+  stat.regular = ::GetFileType(handle) == FILE_TYPE_DISK && standard.Directory == 0;
   return true;
+}
+
+}  // namespace
+
+bool ReadOnlyFile::Stat(FileStat& stat) const { return StatOf(Handle(handle_), path_, stat); }
+
+bool PathStat(const std::string& path, FileStat& stat) {
+  const std::wstring wide = Wide(path);
+  // Opened to ask about it only: no read, and a folder opens too.
+  const HANDLE handle = wide.empty()
+                            ? INVALID_HANDLE_VALUE
+                            : ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = StatOf(handle, path, stat);
+  ::CloseHandle(handle);
+  return known;
 }
 
 long long ReadOnlyFile::ReadAt(void* buffer, std::size_t size, std::int64_t offset) const {

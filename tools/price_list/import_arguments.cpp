@@ -79,13 +79,9 @@ std::string DefaultTarget() {
 // file was last changed, or today for a pipe.
 std::string DefaultPricesDate(const std::string& source_path) {
   std::int64_t when = product_db::platform::NowNs();
-  if (source_path != "-") {
-    const product_db::platform::ReadOnlyFile file(source_path);
-    product_db::platform::FileStat stat;
-    if (file.Failure() == product_db::platform::OpenFailure::kNone && file.Stat(stat) &&
-        stat.regular) {
-      when = stat.modified_ns;
-    }
+  product_db::platform::FileStat stat;
+  if (source_path != "-" && product_db::platform::PathStat(source_path, stat) && stat.regular) {
+    when = stat.modified_ns;
   }
   return product_db::platform::LocalDate(when);
 }

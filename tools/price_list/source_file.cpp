@@ -41,12 +41,7 @@ void SourceChanged() {
 
 SourceFileState SourceFileNow(const std::string& path) {
   SourceFileState state;
-  // (Opened without waiting: a pipe's writer is not waited for.)
-  const ReadOnlyFile file(path);
-  if (path == "-" || file.Failure() != product_db::platform::OpenFailure::kNone ||
-      !file.Stat(state)) {
-    state.regular = false;
-  }
+  if (path == "-" || !product_db::platform::PathStat(path, state)) state.regular = false;
   return state;
 }
 
@@ -73,15 +68,17 @@ std::string Size(std::size_t bytes) {
 class SourceBytes {
  public:
   explicit SourceBytes(const std::string& path) {
-    if (path != "-") {
+    // Only a regular file is opened before it is read: a pipe opened and
+    // closed again would lose what its writer wrote meanwhile.
+    if (path != "-" && SourceFileNow(path).regular) {
       file_ = std::make_unique<ReadOnlyFile>(path);
       if (file_->Failure() != product_db::platform::OpenFailure::kNone) {
         throw SourceError("cannot open the file");
       }
       regular_ = file_->Stat(before_) && before_.regular;
+      if (regular_) return;
+      file_.reset();
     }
-    if (regular_) return;
-    file_.reset();
     stream_ = platform::OpenStream(path);
     if (stream_ == nullptr) throw SourceError("cannot open the file");
     owned_ = stream_ != stdin;

@@ -18,15 +18,13 @@ constexpr std::string_view kZipLocalHeader = "PK\x03\x04";
 SourceKind DetectSourceKind(const std::string& path) {
   // Only a regular file is looked at before it is read: the first bytes of a
   // pipe, once looked at, would be gone.
-  if (path == "-") return SourceKind::kText;
-  const product_db::platform::ReadOnlyFile file(path);
   product_db::platform::FileStat stat;
-  if (file.Failure() == product_db::platform::OpenFailure::kNoPermission) {
-    throw SourceError("cannot open the file");
-  }
-  if (file.Failure() != product_db::platform::OpenFailure::kNone || !file.Stat(stat) ||
-      !stat.regular) {
+  if (path == "-" || !product_db::platform::PathStat(path, stat) || !stat.regular) {
     return SourceKind::kText;  // (reading it says what is wrong)
+  }
+  const product_db::platform::ReadOnlyFile file(path);
+  if (file.Failure() != product_db::platform::OpenFailure::kNone) {
+    throw SourceError("cannot open the file");
   }
   std::string head(4096, '\0');
   const long long got = file.ReadAt(head.data(), head.size(), 0);
