@@ -170,7 +170,8 @@ TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
       ++refused;
       ASSERT_EQ(run.status, 1) << name << " mutant " << m << "\n" << run.output;
       EXPECT_NE(run.output.find("corvanta-import: " + path + ": "), std::string::npos)
-          << name << " mutant " << m << "\n" << run.output;
+          << name << " mutant " << m << "\n"
+          << run.output;
       EXPECT_TRUE(TargetUntouched()) << name << " mutant " << m;
     }
   }
