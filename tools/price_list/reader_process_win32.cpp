@@ -2,8 +2,6 @@
 #include <windows.h>
 #include <psapi.h>
 // clang-format on
-#include <fcntl.h>
-#include <io.h>
 
 #include <atomic>
 #include <cstdio>

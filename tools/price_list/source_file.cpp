@@ -108,7 +108,7 @@ class SourceBytes {
     if (!regular_) return;
     FileStat after;
     if (!file_->Stat(after) || !Same(before_, after) || after.size != offset_) SourceChanged();
-    if (path != "-") CheckUnchangedSince(path, before_);
+    CheckUnchangedSince(path, before_);
   }
 
  private:
