@@ -252,6 +252,12 @@ void SqliteStatement::BindText(int index, std::string_view text) {
   if (rc != SQLITE_OK) db_->Fail(rc);
 }
 
+void SqliteStatement::BindBorrowedText(int index, std::string_view text) {
+  const int rc =
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc != SQLITE_OK) db_->Fail(rc);
+}
+
 void SqliteStatement::BindInt(int index, long long value) {
   const int rc = sqlite3_bind_int64(stmt_, index, value);
   if (rc != SQLITE_OK) db_->Fail(rc);

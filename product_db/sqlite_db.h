@@ -92,6 +92,9 @@ class SqliteStatement {
   ~SqliteStatement();
 
   void BindText(int index, std::string_view text);
+  // Binds without a copy: `text` must stay as it is until the statement is
+  // reset or bound again.
+  void BindBorrowedText(int index, std::string_view text);
   void BindNull(int index);
   void BindInt(int index, long long value);
   // Ready to run again with new bindings.

@@ -549,6 +549,23 @@ TEST_F(ImportTool, AMalformedOrMissingSourceLeavesTheTargetAsItWas) {
   EXPECT_EQ(Import("").status, 2);
 }
 
+TEST_F(ImportTool, ADiskThatFillsUpEndsTheImportWithTheTargetAsItWas) {
+  // The new list is written while the source is still being read: a write
+  // that fails on the way is reported, and nothing of it is left.
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "a file size limit is the shell's";
+  {
+    std::ofstream csv(dir.File("big.csv"), std::ios::binary);
+    demo_catalog::WriteCsv(csv, 200000);
+  }
+  const ToolRun run =
+      Import(dir.File("big.csv") + " --into " + target, "trap '' XFSZ; ulimit -f 2048; ");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Disk or network error"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Nothing was imported"), std::string::npos) << run.output;
+  EXPECT_TRUE(TargetUntouched());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "big.csv"}));
+}
+
 TEST_F(ImportTool, AnInterruptedImportLeavesTheTargetByteForByte) {
   {
     std::ofstream csv(dir.File("big.csv"), std::ios::binary);

@@ -1,5 +1,7 @@
 #include "tools/price_list/delimited_reader.h"
 
+#include <algorithm>
+
 namespace price_list {
 
 bool DelimitedReader::AtFieldEnd() const {
@@ -18,43 +20,25 @@ bool DelimitedReader::Next(Record& record) {
   }
   if (pos_ >= text_.size()) return false;
 
-  record.fields.clear();
+  // The record's strings are reused from the last one: their room stays.
+  std::size_t count = 0;
   record.line = line_;
-  std::string field;
   while (true) {
+    if (count == record.fields.size()) record.fields.emplace_back();
+    std::string& field = record.fields[count++];
     field.clear();
     if (pos_ < text_.size() && text_[pos_] == '"') {
-      const std::size_t opened_on = line_;
-      ++pos_;
-      while (true) {
-        if (pos_ >= text_.size()) {
-          throw SourceError("line " + std::to_string(opened_on) +
-                            ": a quoted field is never closed");
-        }
-        const char c = text_[pos_++];
-        if (c == '"') {
-          if (pos_ < text_.size() && text_[pos_] == '"') {
-            field.push_back('"');
-            ++pos_;
-            continue;
-          }
-          break;
-        }
-        if (c == '\n') ++line_;
-        field.push_back(c);
-      }
-      if (!AtFieldEnd()) {
-        throw SourceError("line " + std::to_string(line_) +
-                          ": text after the closing quote of a field");
-      }
+      ReadQuoted(field);
     } else {
-      while (!AtFieldEnd()) field.push_back(text_[pos_++]);
+      const std::size_t start = pos_;
+      while (!AtFieldEnd()) ++pos_;
+      field.assign(text_.substr(start, pos_ - start));
     }
-    record.fields.push_back(field);
     if (pos_ < text_.size() && text_[pos_] == delimiter_) {
       ++pos_;
       continue;
     }
+    record.fields.resize(count);
     // End of the record: the line break (or the end of the text).
     if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
     if (pos_ < text_.size() && text_[pos_] == '\n') {
@@ -62,6 +46,31 @@ bool DelimitedReader::Next(Record& record) {
       ++line_;
     }
     return true;
+  }
+}
+
+void DelimitedReader::ReadQuoted(std::string& field) {
+  const std::size_t opened_on = line_;
+  ++pos_;
+  while (true) {
+    const std::size_t quote = text_.find('"', pos_);
+    if (quote == std::string_view::npos) {
+      throw SourceError("line " + std::to_string(opened_on) + ": a quoted field is never closed");
+    }
+    const std::string_view part = text_.substr(pos_, quote - pos_);
+    field.append(part);
+    line_ += static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
+    pos_ = quote + 1;
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      field.push_back('"');  // a doubled quote is one quote
+      ++pos_;
+      continue;
+    }
+    break;
+  }
+  if (!AtFieldEnd()) {
+    throw SourceError("line " + std::to_string(line_) +
+                      ": text after the closing quote of a field");
   }
 }
 

@@ -25,6 +25,7 @@ class DelimitedReader {
   DelimitedReader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
 
   // False at the end of the text. Raises SourceError for malformed quoting.
+  // `record` may be the last one read: its strings are reused.
   bool Next(Record& record);
 
   // How far through the text the reader is, 0 to 1.
@@ -36,6 +37,8 @@ class DelimitedReader {
   // Whether the field being read ends here: at the delimiter, a line break
   // (LF, or CR before LF or the end) or the end of the text.
   bool AtFieldEnd() const;
+  // Reads the quoted field at pos_ into `field`, up to past its closing quote.
+  void ReadQuoted(std::string& field);
 
   std::string_view text_;
   char delimiter_;

@@ -51,14 +51,13 @@ class DelimitedRows : public TableRows {
         reader_(text_, delimiter_) {}
 
   bool Next(ReaderRecord& row) override {
-    Record record;
-    if (!reader_.Next(record)) return false;
-    row.number = static_cast<std::uint32_t>(record.line);
-    row.cells.resize(record.fields.size());
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-      row.cells[i] = {
-          record.fields[i].empty() ? ReaderCell::State::kNone : ReaderCell::State::kValue,
-          std::move(record.fields[i])};
+    if (!reader_.Next(record_)) return false;
+    row.number = static_cast<std::uint32_t>(record_.line);
+    row.cells.resize(record_.fields.size());
+    for (std::size_t i = 0; i < record_.fields.size(); ++i) {
+      ReaderCell& cell = row.cells[i];
+      cell.state = record_.fields[i].empty() ? ReaderCell::State::kNone : ReaderCell::State::kValue;
+      cell.text.swap(record_.fields[i]);  // each keeps the other's room
     }
     return true;
   }
@@ -81,6 +80,7 @@ class DelimitedRows : public TableRows {
   std::string text_;
   char delimiter_;
   DelimitedReader reader_;
+  Record record_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "toolkit/runtime_error.h"
 #include "tools/price_list/import_arguments.h"
@@ -104,7 +105,9 @@ struct ChangeWatch {
 };
 
 void Watch(const price_list::ImportArguments& args, ChangeWatch& watch) {
-  watch.active = !args.allow_empty;
+  // Without a list to replace (a first import) the new one is not kept for
+  // comparing either.
+  watch.active = !args.allow_empty && product_db::platform::RegularFileSize(args.target) != 0;
   if (watch.active) {
     watch.old = std::async(std::launch::async, price_list::ReadCurrentList, args.target);
   }

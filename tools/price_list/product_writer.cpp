@@ -1,5 +1,8 @@
 #include "tools/price_list/product_writer.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "product_db/product_schema.h"
 
 // What both systems' writers share: the new file's database.
@@ -22,39 +25,54 @@ std::string InsertSql(bool with_price) {
          values + ")";
 }
 
+// Helper threads for sorting an index's keys: one a core, up to a few.
+unsigned SortThreads() { return std::clamp(std::thread::hardware_concurrency(), 1U, 4U); }
+
 }  // namespace
 
 void ProductWriter::StartDatabase(const std::string& path) {
   db_ = product_db::SqliteDatabase::OpenForWriting(path);
   // The file is thrown away on any failure, so no rollback journal is needed.
-  // The indexes are made once the rows are in (FinishDatabase).
+  // The indexes are made once the rows are in (FinishDatabase). The table's
+  // CHECKs are the row rules' limits, which every row added has passed
+  // (RowProblem): testing them again would cost a tenth of the import.
   db_->Execute(
       "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072; "
-      "BEGIN;" +
+      "PRAGMA ignore_check_constraints = ON; BEGIN;" +
       product_db::ProductTableSql());
   insert_ = db_->Prepare(InsertSql(true));
   // A row without a price leaves ListPrice out, so the column's default applies.
   insert_default_price_ = db_->Prepare(InsertSql(false));
+  queue_.emplace([this](const RowBatch& batch) { Insert(batch); });
 }
 
 void ProductWriter::Add(const SourceRow& row) {
-  product_db::SqliteStatement& insert = row.ListPrice() ? *insert_ : *insert_default_price_;
-  for (std::size_t i = 0; i < row.values.size(); ++i) {
-    // Without a price, the statement leaves the column to its default.
-    if (i == product_db::kListPriceAt && !row.ListPrice()) continue;
-    const int parameter = static_cast<int>(i) + 1;
-    if (row.values[i]) {
-      insert.BindText(parameter, *row.values[i]);
-    } else {
-      insert.BindNull(parameter);
-    }
-  }
-  insert.Step();
-  insert.Reset();
+  queue_->Add(row);
   ++rows_;
 }
 
+void ProductWriter::Insert(const RowBatch& batch) {
+  for (std::size_t r = 0; r < batch.Rows(); ++r) {
+    const bool priced = batch.Value(r, product_db::kListPriceAt).has_value();
+    product_db::SqliteStatement& insert = priced ? *insert_ : *insert_default_price_;
+    for (std::size_t c = 0; c < RowBatch::kColumns; ++c) {
+      // Without a price, the statement leaves the column to its default.
+      if (c == product_db::kListPriceAt && !priced) continue;
+      const int parameter = static_cast<int>(c) + 1;
+      if (const std::optional<std::string_view> value = batch.Value(r, c)) {
+        insert.BindBorrowedText(parameter, *value);
+      } else {
+        insert.BindNull(parameter);
+      }
+    }
+    insert.Step();
+    insert.Reset();
+  }
+}
+
 void ProductWriter::SetPricesDate(const std::string& iso_date) {
+  queue_->Finish();
+  db_->Execute("PRAGMA ignore_check_constraints = OFF;");
   db_->Execute(product_db::PricesDateSchemaSql());
   product_db::SqliteStatement insert =
       db_->Prepare("INSERT INTO " + std::string(product_db::kPricesDateTable) + " VALUES (?1)");
@@ -63,15 +81,21 @@ void ProductWriter::SetPricesDate(const std::string& iso_date) {
 }
 
 void ProductWriter::DropDatabase() {
+  queue_.reset();
   insert_.reset();
   insert_default_price_.reset();
   db_.reset();
 }
 
 void ProductWriter::FinishDatabase() {
+  queue_->Finish();
+  queue_.reset();
   insert_.reset();
   insert_default_price_.reset();
-  db_->Execute(product_db::ProductIndexesSql() + "COMMIT;");
+  // SQLite sorts an index's keys on worker threads when allowed to, and
+  // faster in small runs merged than in one run the size of a large cache.
+  db_->Execute("PRAGMA cache_size = -2000; PRAGMA threads = " + std::to_string(SortThreads()) +
+               ";" + product_db::ProductIndexesSql() + "COMMIT;");
   db_->Close();
   db_.reset();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "product_db/sqlite_db.h"
+#include "tools/price_list/insert_queue.h"
 #include "tools/price_list/price_list_source.h"
 
 namespace price_list {
@@ -35,7 +36,8 @@ class ProductWriter {
   ProductWriter(const ProductWriter&) = delete;
   ProductWriter& operator=(const ProductWriter&) = delete;
 
-  // The row must have no RowProblem.
+  // The row must have no RowProblem. It is written on a thread of the
+  // writer's own; a failure to write it is raised by a later call.
   void Add(const SourceRow& row);
   // Records the date the prices are valid from (an ISO date).
   void SetPricesDate(const std::string& iso_date);
@@ -47,7 +49,8 @@ class ProductWriter {
   // The new file's database, at `path` as SQLite names it, and its end.
   void StartDatabase(const std::string& path);
   void FinishDatabase();
-  void DropDatabase();  // closes it unfinished
+  void DropDatabase();                 // closes it unfinished
+  void Insert(const RowBatch& batch);  // on the queue's thread
   void Discard();
 
   std::string target_;  // as given, for messages
@@ -63,6 +66,7 @@ class ProductWriter {
   std::optional<product_db::SqliteDatabase> db_;
   std::optional<product_db::SqliteStatement> insert_;
   std::optional<product_db::SqliteStatement> insert_default_price_;
+  std::optional<InsertQueue> queue_;  // the rows on their way to insert_
   long long rows_ = 0;
   bool committed_ = false;
 };

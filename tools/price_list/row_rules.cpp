@@ -60,6 +60,8 @@ std::optional<std::string> RowProblem(const SourceRow& row) {
         return std::string(column.name) + " holds " + name + " (remove it in the source)";
       }
     }
+    // A text has no more characters than bytes: only a long one is counted.
+    if (row.values[i]->size() <= column.max_characters) continue;
     const std::size_t characters = text::CountCharacters(*row.values[i]);
     if (characters > column.max_characters) {
       return std::string(column.name) + " has " + std::to_string(characters) +
