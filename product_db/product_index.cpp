@@ -43,17 +43,59 @@ bool Proceeds(const ProductIndex::BuildControl* control) {
   return control == nullptr || control->Proceed();
 }
 
+bool IsAscii(std::string_view text) {
+  unsigned char high = 0;
+  for (const char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80U;
+}
+
+// Calls `hit` with each cell of `cells` in which `find` finds `needle`, once
+// a cell, in order. The cells' texts are searched as one: a place running
+// over a cell's end is passed by.
+template <typename Find, typename Hit>
+void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit) {
+  const std::string_view text = cells.Text();
+  const std::vector<std::uint32_t>& ends = cells.Ends();
+  std::size_t from = 0;
+  std::size_t cell = 0;
+  while (true) {
+    const std::size_t at = find(text, needle, from);
+    if (at == std::string_view::npos) break;
+    // Hits come in order: the cell holding `at` (the first ending past it)
+    // is near the last one. Its end is found by striding on, a little
+    // further each time, then halving back.
+    std::size_t bound = cell + 1;
+    for (std::size_t stride = 1; bound < ends.size() && ends[bound - 1] <= at; stride *= 2)
+      bound = std::min(ends.size(), bound + stride);
+    cell = static_cast<std::size_t>(
+        std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(cell),
+                         ends.begin() + static_cast<std::ptrdiff_t>(bound), at) -
+        ends.begin());
+    if (at + needle.size() <= ends[cell]) {
+      hit(cell);
+      from = ends[cell];  // one hit is enough for a cell
+      ++cell;
+    } else {
+      from = at + 1;  // ran over the end of the cell
+    }
+  }
+}
+
 }  // namespace
 
 // The table as read, in its own order, before it is put in part-number order.
 struct ProductIndex::ReadTable {
-  CellStore cells;
+  CellStore cells;         // every column but the description, row-major
+  CellStore descriptions;  // as stored, one a row
+  // The rows whose description is not all ASCII, and those descriptions
+  // folded: any other folds to its ASCII lowercase, which is compared
+  // without a copy.
+  std::vector<bool> folds_apart;
+  std::vector<std::uint32_t> folded_rows;
+  CellStore folded;
   std::string keys;  // folded part numbers, back to back
   std::vector<std::uint32_t> key_ends;
   std::vector<bool> has_part;
-  std::string descriptions;  // folded, each followed by '\0'
-  std::vector<std::uint32_t> description_starts;
-  std::vector<bool> description_missing;
   std::size_t rows = 0;
 
   std::string_view Key(std::size_t row) const {
@@ -75,17 +117,13 @@ struct ProductIndex::ReadTable {
   // this one (its part-number keys stay where they are).
   void AppendValues(ReadTable&& other) {
     cells.Append(std::move(other.cells));
-    const std::size_t base = descriptions.size();
-    if (base + other.descriptions.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-    descriptions += other.descriptions;
-    for (const std::uint32_t start : other.description_starts)
-      description_starts.push_back(static_cast<std::uint32_t>(base + start));
-    description_missing.insert(description_missing.end(), other.description_missing.begin(),
-                               other.description_missing.end());
+    descriptions.Append(std::move(other.descriptions));
+    folds_apart.insert(folds_apart.end(), other.folds_apart.begin(), other.folds_apart.end());
+    for (const std::uint32_t row : other.folded_rows)
+      folded_rows.push_back(static_cast<std::uint32_t>(rows + row));
+    folded.Append(std::move(other.folded));
     has_part.insert(has_part.end(), other.has_part.begin(), other.has_part.end());
     rows += other.rows;
-    other.cells = CellStore();
-    other.descriptions = std::string();
   }
 };
 
@@ -179,6 +217,7 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   if (!part) return nullptr;
   index->part_column_ = *part;
   index->description_column_ = FindColumn(index->columns_, kPartDescription.name);
+  index->stored_width_ = index->columns_.size() - (index->description_column_ ? 1 : 0);
   const Layout layout{index->columns_.size(), *part, index->description_column_};
   const std::string from = "SELECT * FROM " + Quoted(table, '"');
 
@@ -290,35 +329,37 @@ bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const
   // Room for as much as the file could hold: memory that is reserved but
   // never written is never taken, and nothing is copied as it grows.
   read.cells.Reserve(db.FileSize());
-  read.descriptions.reserve(db.FileSize());
+  read.descriptions.Reserve(db.FileSize());
   read.keys.reserve(db.FileSize() / 2);
   // A row takes at least a few bytes of its file: at most this many rows.
   const std::size_t most_rows = db.FileSize() / kLeastRowBytes + 1;
   read.cells.ReserveCells(most_rows * layout.width);
+  read.descriptions.ReserveCells(most_rows);
   read.key_ends.reserve(most_rows);
-  read.description_starts.reserve(most_rows);
   ReadBudget budget(db.FileSize(), db.Path());
   while (select.Step()) {
     if (read.rows % kCheckEvery == 0 && !Proceeds(control)) return false;
     std::optional<std::string_view> part;
-    std::optional<std::string_view> description;
     for (std::size_t c = 0; c < layout.width; ++c) {
       const std::optional<std::string_view> value = select.ColumnText(static_cast<int>(c));
       budget.Spend(value ? value->size() : 0);
-      read.cells.Add(value);
       if (c == layout.part) part = value;
-      if (c == layout.description) description = value;
+      if (c != layout.description) {
+        read.cells.Add(value);
+        continue;
+      }
+      read.descriptions.Add(value);
+      const bool folds_apart = value && !IsAscii(*value);
+      read.folds_apart.push_back(folds_apart);
+      if (folds_apart) {
+        read.folded_rows.push_back(static_cast<std::uint32_t>(read.rows));
+        read.folded.Add(text::FoldCase(*value));
+      }
     }
     if (part) text::AppendFoldCase(read.keys, *part);
     if (read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
     read.key_ends.push_back(static_cast<std::uint32_t>(read.keys.size()));
     read.has_part.push_back(part.has_value());
-    // The descriptions are folded as they are read, in the table's order.
-    read.description_starts.push_back(static_cast<std::uint32_t>(read.descriptions.size()));
-    if (description) text::AppendFoldCase(read.descriptions, *description);
-    read.description_missing.push_back(!description.has_value());
-    if (read.descriptions.size() >= UINT32_MAX) throw EngineError(kErrOutOfMemory);
-    read.descriptions.push_back('\0');
     ++read.rows;
   }
   if (read.rows > UINT32_MAX || read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
@@ -347,9 +388,9 @@ void ProductIndex::LayOut(ReadTable& read, std::vector<std::uint32_t> order) {
   part_ends_ = std::move(read.key_ends);
   cells_ = std::move(read.cells);
   descriptions_ = std::move(read.descriptions);
-  description_starts_ = std::move(read.description_starts);
-  description_starts_.push_back(static_cast<std::uint32_t>(descriptions_.size()));
-  description_missing_ = std::move(read.description_missing);
+  folds_apart_ = std::move(read.folds_apart);
+  folded_rows_ = std::move(read.folded_rows);
+  folded_descriptions_ = std::move(read.folded);
 }
 
 std::string_view ProductIndex::FoldedPart(std::size_t position) const {
@@ -358,10 +399,12 @@ std::string_view ProductIndex::FoldedPart(std::size_t position) const {
   return std::string_view(parts_).substr(begin, part_ends_[row] - begin);
 }
 
-std::string_view ProductIndex::FoldedDescription(std::size_t table_row) const {
-  const std::size_t begin = description_starts_[table_row];
-  return std::string_view(descriptions_)
-      .substr(begin, description_starts_[table_row + 1] - 1 - begin);
+std::optional<std::string_view> ProductIndex::StoredCell(std::size_t table_row,
+                                                         std::size_t column) const {
+  if (column == description_column_) return descriptions_.Get(table_row);
+  // The description is not among the other cells.
+  const std::size_t slot = description_column_ && column > *description_column_ ? column - 1 : column;
+  return cells_.Get(table_row * stored_width_ + slot);
 }
 
 std::optional<std::string_view> ProductIndex::Folded(const Place& place, std::size_t column,
@@ -370,13 +413,17 @@ std::optional<std::string_view> ProductIndex::Folded(const Place& place, std::si
     if (place.position < rows_without_part_) return std::nullopt;
     return FoldedPart(place.position);
   }
-  if (column == description_column_) {
-    if (description_missing_[place.table_row]) return std::nullopt;
-    return FoldedDescription(place.table_row);
-  }
-  const std::optional<std::string_view> value =
-      cells_.Get(place.table_row * columns_.size() + column);
+  const std::optional<std::string_view> value = StoredCell(place.table_row, column);
   if (!value) return std::nullopt;
+  if (column == description_column_) {
+    if (folds_apart_[place.table_row]) {
+      const auto at = std::lower_bound(folded_rows_.begin(), folded_rows_.end(), place.table_row);
+      return folded_descriptions_.Get(static_cast<std::size_t>(at - folded_rows_.begin()));
+    }
+    scratch.assign(*value);  // all ASCII: folded, it is its lowercase
+    for (char& c : scratch) c = text::AsciiLower(c);
+    return std::string_view(scratch);
+  }
   scratch = text::FoldCase(*value);
   return std::string_view(scratch);
 }
@@ -408,30 +455,18 @@ void ProductIndex::PrefixRun(std::string_view prefix, const Check& check) const 
 
 template <typename Check>
 void ProductIndex::DescriptionScan(std::string_view needle, const Check& check) const {
-  std::size_t from = 0;
-  std::size_t row = 0;
-  while (true) {
-    const std::size_t at = FindText(descriptions_, needle, from);
-    if (at == std::string_view::npos) break;
-    // Hits come in order: the row is found by stepping on from the last one,
-    // a little further each time, then halving back.
-    std::size_t step = 1;
-    while (row + step < rows_ && description_starts_[row + step] <= at) {
-      row += step;
-      step *= 2;
-    }
-    while (step > 1) {
-      step /= 2;
-      if (row + step < rows_ && description_starts_[row + step] <= at) row += step;
-    }
-    const std::size_t row_end = description_starts_[row + 1] - 1;
-    if (at + needle.size() <= row_end) {
-      check({position_[row], row});
-      from = description_starts_[row + 1];  // one hit is enough for a row
-    } else {
-      from = at + 1;  // ran over the end of the row
-    }
+  // An ASCII description folds to its lowercase: those are searched as they
+  // are, the needle's letters matching either case; a needle that is not all
+  // ASCII is in none of them. The others are searched in their folded copies.
+  if (IsAscii(needle)) {
+    ScanCells(descriptions_, needle, FindTextIgnoringAsciiCase, [&](std::size_t row) {
+      if (!folds_apart_[row]) check({position_[row], row});
+    });
   }
+  ScanCells(folded_descriptions_, needle, FindText, [&](std::size_t i) {
+    const std::size_t row = folded_rows_[i];
+    check({position_[row], row});
+  });
 }
 
 template <typename Check>

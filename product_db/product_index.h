@@ -21,11 +21,12 @@ namespace product_db {
 //   order and a part-number prefix is one contiguous run found by binary
 //   search ('ab12*' -> the rows from "ab12" up to the first that does not
 //   start with it);
-// - the folded descriptions stand one after another in one buffer, so a word
-//   is found by scanning that buffer once ('*brass*' -> one search over all
-//   descriptions, each hit mapped to its row), and the other words of the
-//   description are then checked on those rows only; the hits are put in
-//   order at the end.
+// - the descriptions stand one after another in one buffer, so a word is
+//   found by scanning that buffer once, either case of a letter matching
+//   ('*brass*' -> one search over all descriptions, each hit mapped to its
+//   row), and the other words of the description are then checked on those
+//   rows only; the hits are put in order at the end. A description that is
+//   not all ASCII is searched in a folded copy of its own instead.
 //
 // Every row that comes back has been checked against every condition with the
 // same matcher the general path uses, so both paths give the same rows.
@@ -49,7 +50,7 @@ class ProductIndex {
   const std::vector<std::string>& Columns() const { return columns_; }
   std::size_t Rows() const { return rows_; }
   std::optional<std::string_view> Cell(std::size_t row, std::size_t column) const {
-    return cells_.Get(std::size_t{table_row_[row]} * columns_.size() + column);
+    return StoredCell(table_row_[row], column);
   }
   // The rows meeting every condition, in ORDER BY PartNumber order.
   std::vector<std::uint32_t> Search(const std::vector<ColumnCondition>& conditions) const;
@@ -58,7 +59,8 @@ class ProductIndex {
   ProductIndex() = default;
   // The folded part number of the row at `position` in ORDER BY order.
   std::string_view FoldedPart(std::size_t position) const;
-  std::string_view FoldedDescription(std::size_t table_row) const;
+  // A value by its row in the table's order.
+  std::optional<std::string_view> StoredCell(std::size_t table_row, std::size_t column) const;
   // A row by its place in order and in the table: the part numbers are kept
   // in order, everything else in the table's order.
   struct Place {
@@ -115,6 +117,7 @@ class ProductIndex {
   std::optional<std::size_t> description_column_;
   std::size_t rows_ = 0;
   std::size_t rows_without_part_ = 0;     // they come first
+  std::size_t stored_width_ = 0;           // columns in cells_: all but the description
   CellStore cells_;                       // row-major, in the table's order
   std::vector<std::uint32_t> table_row_;  // row in order -> row in the table
   std::vector<std::uint32_t> position_;   // row in the table -> row in order
@@ -122,11 +125,14 @@ class ProductIndex {
   // each ends.
   std::string parts_;
   std::vector<std::uint32_t> part_ends_;
-  // The folded descriptions in the table's order (folded as they were read),
-  // each followed by '\0', and which rows have none.
-  std::string descriptions_;
-  std::vector<std::uint32_t> description_starts_;  // rows_ + 1 entries
-  std::vector<bool> description_missing_;
+  // The descriptions in the table's order, back to back, as stored. Those
+  // that are not all ASCII (folds_apart_) are also kept folded, in
+  // folded_descriptions_, one for each row in folded_rows_: any other folds
+  // to its ASCII lowercase, so it is searched and compared as it is.
+  CellStore descriptions_;
+  std::vector<bool> folds_apart_;
+  std::vector<std::uint32_t> folded_rows_;
+  CellStore folded_descriptions_;
 };
 
 // The rows of one search, shared with whoever shows them.

@@ -62,6 +62,9 @@ class CellStore {
     other = CellStore();
   }
   std::size_t Size() const { return ends_.size(); }
+  // Every cell's text back to back, and where each ends in it.
+  std::string_view Text() const { return text_; }
+  const std::vector<std::uint32_t>& Ends() const { return ends_; }
   std::optional<std::string_view> Get(std::size_t i) const {
     if (nulls_[i]) return std::nullopt;
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];

@@ -39,4 +39,57 @@ std::size_t FindText(std::string_view text, std::string_view needle, std::size_t
   return text.find(needle, i);
 }
 
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// Whether `needle` stands at `s`, the text's letters lowered.
+bool SameIgnoringCase(const char* s, std::string_view needle) {
+  for (std::size_t j = 0; j < needle.size(); ++j) {
+    if (Lower(s[j]) != needle[j]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t FindTextIgnoringAsciiCase(std::string_view text, std::string_view needle,
+                                      std::size_t from) {
+  const std::size_t n = text.size();
+  const std::size_t k = needle.size();
+  if (from > n || k > n - from) return std::string_view::npos;
+  if (k == 0) return from;
+  const char* const s = text.data();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // A capital letter is its small one with bit 0x20 off: setting that bit on
+  // the text's bytes where the needle has a letter finds both cases (and a
+  // few other bytes, which the full comparison then turns down).
+  const auto case_bit = [](char c) { return static_cast<char>(IsLetter(c) ? 0x20 : 0); };
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[k - 1]);
+  const __m128i first_bit = _mm_set1_epi8(case_bit(needle[0]));
+  const __m128i last_bit = _mm_set1_epi8(case_bit(needle[k - 1]));
+  for (; i + k - 1 + 16 <= n; i += 16) {
+    const __m128i block_first = _mm_or_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), first_bit);
+    const __m128i block_last = _mm_or_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1)), last_bit);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(first, block_first), _mm_cmpeq_epi8(last, block_last))));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (SameIgnoringCase(s + i + bit, needle)) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  // The last few bytes (all of them without SSE2).
+  for (; i + k <= n; ++i) {
+    if (SameIgnoringCase(s + i, needle)) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace product_db

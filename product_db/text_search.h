@@ -12,4 +12,11 @@ namespace product_db {
 //   FindText("hex nut, brass nut", "nut", 0) -> 4
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// The same, ASCII letters in `text` matching either case: `needle` is ASCII
+// with no capital letters (a folded literal). Finds what FindText would find
+// in the text's ASCII-lowercased form, without making that copy.
+//   FindTextIgnoringAsciiCase("Hex NUT, nut", "nut", 0) -> 4
+std::size_t FindTextIgnoringAsciiCase(std::string_view text, std::string_view needle,
+                                      std::size_t from = 0);
+
 }  // namespace product_db

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <iterator>
 #include <random>
+#include <string>
 
 namespace {
 
 using product_db::FindText;
+using product_db::FindTextIgnoringAsciiCase;
 constexpr auto kNpos = std::string_view::npos;
 
 TEST(FindText, FindsTheFirstPlaceAtOrAfterFrom) {
@@ -40,6 +43,39 @@ TEST(FindText, AgreesWithMemmemEverywhere) {
     ASSERT_EQ(FindText(text, needle, from), expected)
         << text << " / " << needle << " from " << from;
   }
+}
+
+TEST(FindTextIgnoringAsciiCase, FindsWhatFindTextFindsInTheLoweredText) {
+  // Bytes next to the letters' cases in ASCII ('@' '[' '`' '{'), that differ
+  // from a letter only in bit 0x20, and bytes past ASCII, among letters of
+  // both cases: the oracle lowers the text first and uses memmem.
+  constexpr char kBytes[] = {'a', 'A', 'b', 'B', '@', '`', '[', '{', 'z', 'Z', ' ', '\xC3', '\xA9'};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 90, 'a');
+    for (char& c : text) c = kBytes[random() % std::size(kBytes)];
+    std::string needle(1 + random() % 4, 'a');
+    for (char& c : needle) {
+      c = kBytes[random() % std::size(kBytes)];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    std::string lowered = text;
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+    const void* hit =
+        memmem(lowered.data() + from, lowered.size() - from, needle.data(), needle.size());
+    const std::size_t expected =
+        hit == nullptr ? kNpos
+                       : static_cast<std::size_t>(static_cast<const char*>(hit) - lowered.data());
+    ASSERT_EQ(FindTextIgnoringAsciiCase(text, needle, from), expected)
+        << text << " / " << needle << " from " << from;
+  }
+  EXPECT_EQ(FindTextIgnoringAsciiCase("Hex NUT, nut", "nut"), 4U);
+  EXPECT_EQ(FindTextIgnoringAsciiCase("Hex NUT, nut", "nut", 5), 9U);
+  EXPECT_EQ(FindTextIgnoringAsciiCase("Hex NUT", ""), 0U);
+  EXPECT_EQ(FindTextIgnoringAsciiCase("Hex NUT", "nuts"), kNpos);
 }
 
 }  // namespace
