@@ -22,186 +22,126 @@ constexpr std::size_t kCheckEvery = 4096;
 // takes more of its file, so the room never needs to grow (and what is
 // reserved but not used is never taken).
 constexpr std::size_t kLeastRowBytes = 24;
-
-// The first sixteen bytes of a key as two numbers: most comparisons end there.
-struct KeyHead {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-};
-
-KeyHead HeadOf(std::string_view key) {
-  KeyHead head;
-  for (std::size_t i = 0; i < 16; ++i) {
-    const std::uint64_t byte = i < key.size() ? static_cast<unsigned char>(key[i]) : 0U;
-    std::uint64_t& half = i < 8 ? head.high : head.low;
-    half = (half << 8U) | byte;
-  }
-  return head;
-}
+// Runs of keys this short, or shorter, are sorted by comparing them whole.
+constexpr std::size_t kRadixLeast = 4096;
 
 bool Proceeds(const ProductIndex::BuildControl* control) {
   return control == nullptr || control->Proceed();
 }
 
-bool IsAscii(std::string_view text) {
-  unsigned char high = 0;
-  for (const char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80U;
-}
-
-// Calls `hit` with each cell of `cells` in which `find` finds `needle`, once
-// a cell, in order. The cells' texts are searched as one: a place running
-// over a cell's end is passed by.
-template <typename Find, typename Hit>
-void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit) {
-  const std::string_view text = cells.Text();
-  const std::vector<std::uint32_t>& ends = cells.Ends();
-  std::size_t from = 0;
-  std::size_t cell = 0;
-  while (true) {
-    const std::size_t at = find(text, needle, from);
-    if (at == std::string_view::npos) break;
-    // Hits come in order: the cell holding `at` (the first ending past it)
-    // is near the last one. Its end is found by striding on, a little
-    // further each time, then halving back.
-    std::size_t bound = cell + 1;
-    for (std::size_t stride = 1; bound < ends.size() && ends[bound - 1] <= at; stride *= 2)
-      bound = std::min(ends.size(), bound + stride);
-    cell = static_cast<std::size_t>(
-        std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(cell),
-                         ends.begin() + static_cast<std::ptrdiff_t>(bound), at) -
-        ends.begin());
-    if (at + needle.size() <= ends[cell]) {
-      hit(cell);
-      from = ends[cell];  // one hit is enough for a cell
-      ++cell;
-    } else {
-      from = at + 1;  // ran over the end of the cell
+// Sorts `rows` by `heads` (stable: equal heads keep their order), 16 bits at
+// a time from the least significant. A pass whose digit is the same for
+// every entry (the zeros after a short key) is skipped.
+bool RadixSort(std::vector<std::uint64_t>& heads, std::vector<std::uint32_t>& rows,
+               const ProductIndex::BuildControl* control) {
+  std::vector<std::uint64_t> other_heads(heads.size());
+  std::vector<std::uint32_t> other_rows(rows.size());
+  constexpr std::size_t kBuckets = 1U << 16U;
+  std::vector<std::size_t> count(kBuckets);
+  for (unsigned pass = 0; pass < 4; ++pass) {
+    if (!Proceeds(control)) return false;
+    const auto digit = [pass](std::uint64_t head) {
+      return static_cast<std::size_t>((head >> (16U * pass)) & 0xFFFFU);
+    };
+    std::fill(count.begin(), count.end(), 0);
+    for (const std::uint64_t head : heads) ++count[digit(head)];
+    if (std::any_of(count.begin(), count.end(), [&](std::size_t n) { return n == heads.size(); }))
+      continue;
+    std::size_t at = 0;
+    for (std::size_t& n : count) at += std::exchange(n, at);
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+      const std::size_t to = count[digit(heads[i])]++;
+      other_heads[to] = heads[i];
+      other_rows[to] = rows[i];
     }
+    heads.swap(other_heads);
+    rows.swap(other_rows);
   }
+  return true;
 }
 
 }  // namespace
 
-// The table as read, in its own order, before it is put in part-number order.
-struct ProductIndex::ReadTable {
-  CellStore cells;         // every column but the description, row-major
-  CellStore descriptions;  // as stored, one a row
-  // The rows whose description is not all ASCII, and those descriptions
-  // folded: any other folds to its ASCII lowercase, which is compared
-  // without a copy.
-  std::vector<bool> folds_apart;
-  std::vector<std::uint32_t> folded_rows;
-  CellStore folded;
-  std::string keys;  // folded part numbers, back to back
-  std::vector<std::uint32_t> key_ends;
-  std::vector<bool> has_part;
-  std::size_t rows = 0;
-
-  std::string_view Key(std::size_t row) const {
-    const std::size_t begin = row == 0 ? 0 : key_ends[row - 1];
-    return std::string_view(keys).substr(begin, key_ends[row] - begin);
-  }
-
-  // The part-number keys of another part of the table, read after this one.
-  void AppendKeys(ReadTable&& other) {
-    const std::size_t base = keys.size();
-    if (base + other.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-    keys += other.keys;
-    for (const std::uint32_t end : other.key_ends)
-      key_ends.push_back(static_cast<std::uint32_t>(base + end));
-    other.keys = std::string();
-  }
-
-  // The values and descriptions of another part of the table, read after
-  // this one (its part-number keys stay where they are).
-  void AppendValues(ReadTable&& other) {
-    cells.Append(std::move(other.cells));
-    descriptions.Append(std::move(other.descriptions));
-    folds_apart.insert(folds_apart.end(), other.folds_apart.begin(), other.folds_apart.end());
-    for (const std::uint32_t row : other.folded_rows)
-      folded_rows.push_back(static_cast<std::uint32_t>(rows + row));
-    folded.Append(std::move(other.folded));
-    has_part.insert(has_part.end(), other.has_part.begin(), other.has_part.end());
-    rows += other.rows;
-  }
-};
-
 // One part of the table read and put in order: the rows without a part
-// number in table order, the others by folded part number (ties in table
-// order), compared mostly on the keys' first sixteen bytes.
+// number in table order, the others by key (ties in table order), compared
+// mostly on the keys' first eight bytes, kept beside them.
 struct ProductIndex::SortedPart {
-  struct Entry {
-    KeyHead head;
-    std::uint32_t row;
-  };
-  ReadTable read;
+  IndexedTable read;
   std::vector<std::uint32_t> without_part;
-  std::vector<Entry> entries;
+  std::vector<std::uint32_t> rows;   // the rows with a part number
+  std::vector<std::uint64_t> heads;  // their keys' first eight bytes
+
+  std::string_view Key(std::size_t row) const { return *read.PartKey(row); }
+
+  // Entry i before entry j: by key, then in table order.
+  bool Before(std::size_t i, std::size_t j) const {
+    if (heads[i] != heads[j]) return heads[i] < heads[j];
+    const int by_key = CompareKeys(Key(rows[i]), Key(rows[j]));
+    return by_key != 0 ? by_key < 0 : rows[i] < rows[j];
+  }
 
   // False when the build was stopped meanwhile.
   bool Sort(const BuildControl* control) {
-    entries.reserve(read.rows);
-    for (std::size_t r = 0; r < read.rows; ++r) {
-      if (!read.has_part[r]) {
+    for (std::size_t r = 0; r < read.Rows(); ++r) {
+      const std::optional<std::string_view> key = read.PartKey(r);
+      if (!key) {
         without_part.push_back(static_cast<std::uint32_t>(r));
       } else {
-        entries.push_back({HeadOf(read.Key(r)), static_cast<std::uint32_t>(r)});
+        rows.push_back(static_cast<std::uint32_t>(r));
+        heads.push_back(KeyHead(*key, 0));
       }
     }
-    const auto key = [&](std::uint32_t row) { return read.Key(row); };
-    const auto before = [&](const Entry& a, const Entry& b) { return Before(a, b, key); };
     // Suppliers' lists mostly come in part-number order already: one look
     // tells, and saves the sort.
-    if (std::is_sorted(entries.begin(), entries.end(), before)) return true;
-    if (!RadixSortHeads(control)) return false;
-    // Entries whose heads are equal are now in table order; where their keys
-    // go on past the head, those few are put in key order.
-    for (auto run = entries.begin(); run != entries.end();) {
-      auto end = run + 1;
-      while (end != entries.end() && end->head.high == run->head.high &&
-             end->head.low == run->head.low)
-        ++end;
-      if (end - run > 1) std::stable_sort(run, end, before);
-      run = end;
+    bool sorted = true;
+    for (std::size_t i = 1; i < rows.size() && sorted; ++i) sorted = Before(i - 1, i);
+    if (sorted) return true;
+    if (!RadixSort(heads, rows, control)) return false;
+    return SortRuns(0, rows.size(), 0, control);
+  }
+
+  // Puts in order the entries in [begin, end), whose keys' bytes before
+  // `depth` are equal and in order: each run of equal eight bytes from there
+  // is sorted on the next eight (stably, so ties keep the table's order),
+  // and a short run by comparing its keys whole.
+  bool SortRuns(std::size_t begin, std::size_t end, std::size_t depth,
+                const BuildControl* control) {
+    const auto head = [&](std::size_t i) { return KeyHead(Key(rows[i]), depth); };
+    for (std::size_t run = begin; run < end;) {
+      const std::uint64_t value = depth == 0 ? heads[run] : head(run);
+      std::size_t run_end = run + 1;
+      while (run_end < end && (depth == 0 ? heads[run_end] : head(run_end)) == value) ++run_end;
+      if (run_end - run > 1 && !SortRun(run, run_end, depth + 8, control)) return false;
+      run = run_end;
     }
     return true;
   }
 
-  // The entries by their heads, least significant 16 bits first; stable, so
-  // equal heads keep the table's order. A pass whose digit is the same for
-  // every entry (the zeros after a short key) is skipped.
-  bool RadixSortHeads(const BuildControl* control) {
-    std::vector<Entry> other(entries.size());
-    constexpr std::size_t kBuckets = 1U << 16U;
-    std::vector<std::size_t> count(kBuckets);
-    for (int pass = 0; pass < 8; ++pass) {
-      if (!Proceeds(control)) return false;
-      const auto digit = [pass](const Entry& e) {
-        const std::uint64_t half = pass < 4 ? e.head.low : e.head.high;
-        return static_cast<std::size_t>((half >> (16U * static_cast<unsigned>(pass % 4))) &
-                                        0xFFFFU);
-      };
-      std::fill(count.begin(), count.end(), 0);
-      for (const Entry& e : entries) ++count[digit(e)];
-      if (std::any_of(count.begin(), count.end(),
-                      [&](std::size_t n) { return n == entries.size(); }))
-        continue;
-      std::size_t at = 0;
-      for (std::size_t& n : count) at += std::exchange(n, at);
-      for (const Entry& e : entries) other[count[digit(e)]++] = e;
-      entries.swap(other);
+  bool SortRun(std::size_t begin, std::size_t end, std::size_t depth, const BuildControl* control) {
+    const auto first = rows.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = rows.begin() + static_cast<std::ptrdiff_t>(end);
+    std::size_t longest = 0;
+    std::size_t shortest = SIZE_MAX;
+    for (auto row = first; row != last; ++row) {
+      longest = std::max(longest, Key(*row).size());
+      shortest = std::min(shortest, Key(*row).size());
     }
-    return true;
-  }
-
-  template <typename KeyOf>
-  static bool Before(const Entry& a, const Entry& b, const KeyOf& key) {
-    if (a.head.high != b.head.high) return a.head.high < b.head.high;
-    if (a.head.low != b.head.low) return a.head.low < b.head.low;
-    const int by_key = key(a.row).compare(key(b.row));
-    if (by_key != 0) return by_key < 0;
-    return a.row < b.row;
+    if (longest <= depth && longest == shortest) return true;  // equal: in table order already
+    // (Keys that differ only in trailing NULs have equal heads: they too are
+    // compared whole.)
+    if (end - begin <= kRadixLeast || longest <= depth) {
+      std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+        return CompareKeys(Key(a), Key(b)) < 0;
+      });
+      return true;
+    }
+    std::vector<std::uint32_t> run_rows(first, last);
+    std::vector<std::uint64_t> run_heads;
+    run_heads.reserve(run_rows.size());
+    for (const std::uint32_t row : run_rows) run_heads.push_back(KeyHead(Key(row), depth));
+    if (!RadixSort(run_heads, run_rows, control)) return false;
+    std::copy(run_rows.begin(), run_rows.end(), first);
+    return SortRuns(begin, end, depth, control);
   }
 };
 
@@ -217,36 +157,33 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   if (!part) return nullptr;
   index->part_column_ = *part;
   index->description_column_ = FindColumn(index->columns_, kPartDescription.name);
-  index->stored_width_ = index->columns_.size() - (index->description_column_ ? 1 : 0);
-  const Layout layout{index->columns_.size(), *part, index->description_column_};
+  const IndexedTable::Layout layout{index->columns_.size(), *part, index->description_column_};
   const std::string from = "SELECT * FROM " + Quoted(table, '"');
 
-  SortedPart read;
+  SortedPart read{IndexedTable(layout), {}, {}, {}};
   std::vector<std::uint32_t> order;
   const bool done = IsRowidTable(db, table, index->columns_)
-                        ? ReadInHalves(db, table, from, layout, control, read, order)
-                        : ReadWhole(db, from, layout, control, read, order);
+                        ? ReadInHalves(db, table, from, control, read, order)
+                        : ReadWhole(db, from, control, read, order);
   if (!done) return nullptr;
-  if (read.read.rows == 0) db.QuickCheck();  // empty, or damaged?
-  index->LayOut(read.read, std::move(order));
+  if (read.read.Rows() == 0) db.QuickCheck();  // empty, or damaged?
+  index->LayOut(std::move(read.read), std::move(order));
   return index;
 }
 
 bool ProductIndex::ReadWhole(const SqliteDatabase& db, const std::string& from,
-                             const Layout& layout, const BuildControl* control, SortedPart& read,
+                             const BuildControl* control, SortedPart& read,
                              std::vector<std::uint32_t>& order) {
   SqliteStatement select = db.Prepare(from);
-  if (!Read(db, select, layout, control, read.read) || !read.Sort(control)) return false;
+  if (!Read(db, select, control, read.read) || !read.Sort(control)) return false;
   order = std::move(read.without_part);
-  for (const SortedPart::Entry& entry : read.entries) order.push_back(entry.row);
-  read.entries = {};
+  order.insert(order.end(), read.rows.begin(), read.rows.end());
   return true;
 }
 
 bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& table,
-                                const std::string& from, const Layout& layout,
-                                const BuildControl* control, SortedPart& one,
-                                std::vector<std::uint32_t>& order) {
+                                const std::string& from, const BuildControl* control,
+                                SortedPart& one, std::vector<std::uint32_t>& order) {
   // The table's order is the rowid's (the order in which a search answered
   // before the index was ready puts equal part numbers too). Its two halves
   // are read and sorted at the same time, the second on a connection of its
@@ -262,9 +199,9 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
     SqliteStatement select = on.Prepare(half);
     select.BindInt(1, first);
     select.BindInt(2, last);
-    return Read(on, select, layout, control, into.read) && into.Sort(control);
+    return Read(on, select, control, into.read) && into.Sort(control);
   };
-  SortedPart two;
+  SortedPart two{IndexedTable(one.read.TableLayout()), {}, {}, {}};
   bool two_done = false;
   std::exception_ptr failure;
   std::thread other([&] {
@@ -287,95 +224,66 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
   if (!one_done || !two_done) return false;
 
   // The second half's rows follow the first's.
-  const auto offset = static_cast<std::uint32_t>(one.read.rows);
-  if (one.read.rows + two.read.rows > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-  for (SortedPart::Entry& entry : two.entries) entry.row += offset;
-  const auto key = [&](std::uint32_t row) {
-    return row < offset ? one.read.Key(row) : two.read.Key(row - offset);
-  };
+  const std::size_t offset = one.read.Rows();
+  if (offset + two.read.Rows() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
   order = std::move(one.without_part);
-  for (const std::uint32_t row : two.without_part) order.push_back(row + offset);
-  // The values are put together while the order is merged.
-  std::exception_ptr append_failure;
-  std::thread append([&] {
-    try {
-      one.read.AppendValues(std::move(two.read));
-    } catch (...) {
-      append_failure = std::current_exception();
-    }
-  });
+  for (const std::uint32_t row : two.without_part)
+    order.push_back(static_cast<std::uint32_t>(row + offset));
   // Merged straight into the order: no third copy of the entries at the
-  // build's busiest moment for memory.
-  order.reserve(order.size() + one.entries.size() + two.entries.size());
-  {
-    auto a = one.entries.begin();
-    auto b = two.entries.begin();
-    while (a != one.entries.end() || b != two.entries.end()) {
-      const bool take_b =
-          a == one.entries.end() || (b != two.entries.end() && SortedPart::Before(*b, *a, key));
-      order.push_back(take_b ? (b++)->row : (a++)->row);
+  // build's busiest moment for memory. On equal keys the first half's row,
+  // the earlier, comes first.
+  order.reserve(order.size() + one.rows.size() + two.rows.size());
+  std::size_t a = 0;
+  std::size_t b = 0;
+  while (a < one.rows.size() || b < two.rows.size()) {
+    bool take_b = a == one.rows.size();
+    if (!take_b && b < two.rows.size()) {
+      take_b = two.heads[b] != one.heads[a]
+                   ? two.heads[b] < one.heads[a]
+                   : CompareKeys(two.Key(two.rows[b]), one.Key(one.rows[a])) < 0;
     }
+    order.push_back(take_b ? static_cast<std::uint32_t>(two.rows[b++] + offset) : one.rows[a++]);
   }
-  one.entries = {};
-  two.entries = {};
-  append.join();
-  if (append_failure) std::rethrow_exception(append_failure);
-  one.read.AppendKeys(std::move(two.read));
+  one.rows = {};
+  one.heads = {};
+  two.rows = {};
+  two.heads = {};
+  one.read.Append(std::move(two.read));
   return true;
 }
 
-bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select, const Layout& layout,
-                        const BuildControl* control, ReadTable& read) {
+bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select,
+                        const BuildControl* control, IndexedTable& read) {
   // Room for as much as the file could hold: memory that is reserved but
-  // never written is never taken, and nothing is copied as it grows.
-  read.cells.Reserve(db.FileSize());
-  read.descriptions.Reserve(db.FileSize());
-  read.keys.reserve(db.FileSize() / 2);
-  // A row takes at least a few bytes of its file: at most this many rows.
-  const std::size_t most_rows = db.FileSize() / kLeastRowBytes + 1;
-  read.cells.ReserveCells(most_rows * layout.width);
-  read.descriptions.ReserveCells(most_rows);
-  read.key_ends.reserve(most_rows);
+  // never written is never taken, and nothing is copied as it grows. A row
+  // takes at least a few bytes of its file: at most so many rows.
+  read.Reserve(db.FileSize(), db.FileSize() / kLeastRowBytes + 1);
   ReadBudget budget(db.FileSize(), db.Path());
+  const auto width = static_cast<std::size_t>(select.ColumnCount());
   while (select.Step()) {
-    if (read.rows % kCheckEvery == 0 && !Proceeds(control)) return false;
-    std::optional<std::string_view> part;
-    for (std::size_t c = 0; c < layout.width; ++c) {
+    if (read.Rows() % kCheckEvery == 0 && !Proceeds(control)) return false;
+    for (std::size_t c = 0; c < width; ++c) {
       const std::optional<std::string_view> value = select.ColumnText(static_cast<int>(c));
       budget.Spend(value ? value->size() : 0);
-      if (c == layout.part) part = value;
-      if (c != layout.description) {
-        read.cells.Add(value);
-        continue;
-      }
-      read.descriptions.Add(value);
-      const bool folds_apart = value && !IsAscii(*value);
-      read.folds_apart.push_back(folds_apart);
-      if (folds_apart) {
-        read.folded_rows.push_back(static_cast<std::uint32_t>(read.rows));
-        read.folded.Add(text::FoldCase(*value));
-      }
+      read.Add(c, value);
     }
-    if (part) text::AppendFoldCase(read.keys, *part);
-    if (read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-    read.key_ends.push_back(static_cast<std::uint32_t>(read.keys.size()));
-    read.has_part.push_back(part.has_value());
-    ++read.rows;
+    read.EndRow();
   }
-  if (read.rows > UINT32_MAX || read.keys.size() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+  if (read.Rows() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
   return true;
 }
 
-void ProductIndex::LayOut(ReadTable& read, std::vector<std::uint32_t> order) {
+void ProductIndex::LayOut(IndexedTable&& read, std::vector<std::uint32_t> order) {
   // The rows are reached through the order; everything stays where it was
   // read, in the table's order.
-  rows_ = read.rows;
+  table_ = std::move(read);
+  const std::size_t rows = table_.Rows();
   // Rows without a part number stand first.
-  while (rows_without_part_ < order.size() && !read.has_part[order[rows_without_part_]])
+  while (rows_without_part_ < order.size() && !table_.PartKey(order[rows_without_part_]))
     ++rows_without_part_;
   // Where each row stands, both halves of the order at the same time (each
   // row is written once, by one of them).
-  position_.resize(rows_);
+  position_.resize(rows);
   const auto place = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) position_[order[i]] = static_cast<std::uint32_t>(i);
   };
@@ -384,54 +292,13 @@ void ProductIndex::LayOut(ReadTable& read, std::vector<std::uint32_t> order) {
   place(0, half);
   other.join();
   table_row_ = std::move(order);
-  parts_ = std::move(read.keys);
-  part_ends_ = std::move(read.key_ends);
-  cells_ = std::move(read.cells);
-  descriptions_ = std::move(read.descriptions);
-  folds_apart_ = std::move(read.folds_apart);
-  folded_rows_ = std::move(read.folded_rows);
-  folded_descriptions_ = std::move(read.folded);
-}
-
-std::string_view ProductIndex::FoldedPart(std::size_t position) const {
-  const std::size_t row = table_row_[position];
-  const std::size_t begin = row == 0 ? 0 : part_ends_[row - 1];
-  return std::string_view(parts_).substr(begin, part_ends_[row] - begin);
-}
-
-std::optional<std::string_view> ProductIndex::StoredCell(std::size_t table_row,
-                                                         std::size_t column) const {
-  if (column == description_column_) return descriptions_.Get(table_row);
-  // The description is not among the other cells.
-  const std::size_t slot = description_column_ && column > *description_column_ ? column - 1 : column;
-  return cells_.Get(table_row * stored_width_ + slot);
-}
-
-std::optional<std::string_view> ProductIndex::Folded(const Place& place, std::size_t column,
-                                                     std::string& scratch) const {
-  if (column == part_column_) {
-    if (place.position < rows_without_part_) return std::nullopt;
-    return FoldedPart(place.position);
-  }
-  const std::optional<std::string_view> value = StoredCell(place.table_row, column);
-  if (!value) return std::nullopt;
-  if (column == description_column_) {
-    if (folds_apart_[place.table_row]) {
-      const auto at = std::lower_bound(folded_rows_.begin(), folded_rows_.end(), place.table_row);
-      return folded_descriptions_.Get(static_cast<std::size_t>(at - folded_rows_.begin()));
-    }
-    scratch.assign(*value);  // all ASCII: folded, it is its lowercase
-    for (char& c : scratch) c = text::AsciiLower(c);
-    return std::string_view(scratch);
-  }
-  scratch = text::FoldCase(*value);
-  return std::string_view(scratch);
 }
 
 bool ProductIndex::Meets(const Place& place, const std::vector<ColumnCondition>& conditions,
                          std::string& scratch) const {
   for (const ColumnCondition& condition : conditions) {
-    const std::optional<std::string_view> folded = Folded(place, condition.column, scratch);
+    const std::optional<std::string_view> folded =
+        table_.Folded(place.table_row, condition.column, scratch);
     if (!folded || !condition.pattern.Matches(*folded)) return false;
   }
   return true;
@@ -440,38 +307,27 @@ bool ProductIndex::Meets(const Place& place, const std::vector<ColumnCondition>&
 template <typename Check>
 void ProductIndex::PrefixRun(std::string_view prefix, const Check& check) const {
   std::size_t low = rows_without_part_;
-  std::size_t high = rows_;
-  while (low < high) {  // the first row whose folded part number is not below the prefix
+  std::size_t high = Rows();
+  while (low < high) {  // the first row whose key is not below the prefix
     const std::size_t mid = low + (high - low) / 2;
-    if (FoldedPart(mid) < prefix) {
+    if (CompareKeys(PartKeyAt(mid), prefix) < 0) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  for (std::size_t row = low; row < rows_ && FoldedPart(row).starts_with(prefix); ++row)
+  for (std::size_t row = low; row < Rows() && KeyStartsWith(PartKeyAt(row), prefix); ++row)
     check({row, table_row_[row]});
 }
 
 template <typename Check>
 void ProductIndex::DescriptionScan(std::string_view needle, const Check& check) const {
-  // An ASCII description folds to its lowercase: those are searched as they
-  // are, the needle's letters matching either case; a needle that is not all
-  // ASCII is in none of them. The others are searched in their folded copies.
-  if (IsAscii(needle)) {
-    ScanCells(descriptions_, needle, FindTextIgnoringAsciiCase, [&](std::size_t row) {
-      if (!folds_apart_[row]) check({position_[row], row});
-    });
-  }
-  ScanCells(folded_descriptions_, needle, FindText, [&](std::size_t i) {
-    const std::size_t row = folded_rows_[i];
-    check({position_[row], row});
-  });
+  table_.FindInDescriptions(needle, [&](std::size_t row) { check({position_[row], row}); });
 }
 
 template <typename Check>
 void ProductIndex::Walk(const Check& check) const {
-  for (std::size_t row = 0; row < rows_; ++row) check({row, table_row_[row]});
+  for (std::size_t row = 0; row < Rows(); ++row) check({row, table_row_[row]});
 }
 
 std::vector<std::uint32_t> ProductIndex::Search(

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "product_db/indexed_table.h"
 #include "product_db/like_pattern.h"
 #include "product_db/record_snapshot.h"
 #include "product_db/sqlite_db.h"
@@ -21,12 +22,11 @@ namespace product_db {
 //   order and a part-number prefix is one contiguous run found by binary
 //   search ('ab12*' -> the rows from "ab12" up to the first that does not
 //   start with it);
-// - the descriptions stand one after another in one buffer, so a word is
-//   found by scanning that buffer once, either case of a letter matching
-//   ('*brass*' -> one search over all descriptions, each hit mapped to its
-//   row), and the other words of the description are then checked on those
-//   rows only; the hits are put in order at the end. A description that is
-//   not all ASCII is searched in a folded copy of its own instead.
+// - the descriptions stand one after another in one buffer (IndexedTable),
+//   so a word is found by scanning that buffer once ('*brass*' -> one search
+//   over all descriptions, each hit mapped to its row), and the other words
+//   of the description are then checked on those rows only; the hits are
+//   put in order at the end.
 //
 // Every row that comes back has been checked against every condition with the
 // same matcher the general path uses, so both paths give the same rows.
@@ -48,28 +48,25 @@ class ProductIndex {
                                                    const BuildControl* control = nullptr);
 
   const std::vector<std::string>& Columns() const { return columns_; }
-  std::size_t Rows() const { return rows_; }
+  std::size_t Rows() const { return table_.Rows(); }
   std::optional<std::string_view> Cell(std::size_t row, std::size_t column) const {
-    return StoredCell(table_row_[row], column);
+    return table_.Value(table_row_[row], column);
   }
   // The rows meeting every condition, in ORDER BY PartNumber order.
   std::vector<std::uint32_t> Search(const std::vector<ColumnCondition>& conditions) const;
 
  private:
   ProductIndex() = default;
-  // The folded part number of the row at `position` in ORDER BY order.
-  std::string_view FoldedPart(std::size_t position) const;
-  // A value by its row in the table's order.
-  std::optional<std::string_view> StoredCell(std::size_t table_row, std::size_t column) const;
-  // A row by its place in order and in the table: the part numbers are kept
-  // in order, everything else in the table's order.
+  // The key of the part number of the row at `position` in ORDER BY order
+  // (one that has a part number).
+  std::string_view PartKeyAt(std::size_t position) const {
+    return *table_.PartKey(table_row_[position]);
+  }
+  // A row by its place in order and in the table.
   struct Place {
     std::size_t position;
     std::size_t table_row;
   };
-  // The folded value of a cell; nullopt when it holds none.
-  std::optional<std::string_view> Folded(const Place& place, std::size_t column,
-                                         std::string& scratch) const;
   bool Meets(const Place& place, const std::vector<ColumnCondition>& conditions,
              std::string& scratch) const;
 
@@ -86,53 +83,32 @@ class ProductIndex {
   template <typename Check>
   void Walk(const Check& check) const;
 
-  // Building, in three steps: the table read in its own order (values, folded
-  // descriptions, folded part numbers as sort keys), the order by part
-  // number, and the part numbers laid out in that order.
-  struct ReadTable;
+  // Building, in two steps: the table read in its own order and the order by
+  // part number found (a rowid table in two halves at the same time, then
+  // merged), and the rows laid out in that order.
   struct SortedPart;
-  struct Layout {
-    std::size_t width;
-    std::size_t part;
-    std::optional<std::size_t> description;
-  };
   // Reads the rows of one statement into `read`; false when stopped.
-  static bool Read(const SqliteDatabase& db, SqliteStatement& select, const Layout& layout,
-                   const BuildControl* control, ReadTable& read);
-  // The two ways to the first two steps: a table without rowids read whole
+  static bool Read(const SqliteDatabase& db, SqliteStatement& select, const BuildControl* control,
+                   IndexedTable& read);
+  // The two ways to the first step: a table without rowids read whole
   // (`from` selects all of it), a rowid table read in two halves at once and
   // merged. Each fills `read` and `order`; false when stopped.
-  static bool ReadWhole(const SqliteDatabase& db, const std::string& from, const Layout& layout,
+  static bool ReadWhole(const SqliteDatabase& db, const std::string& from,
                         const BuildControl* control, SortedPart& read,
                         std::vector<std::uint32_t>& order);
   static bool ReadInHalves(const SqliteDatabase& db, const std::string& table,
-                           const std::string& from, const Layout& layout,
-                           const BuildControl* control, SortedPart& read,
+                           const std::string& from, const BuildControl* control, SortedPart& read,
                            std::vector<std::uint32_t>& order);
   // Takes what `read` holds, with the rows in `order`.
-  void LayOut(ReadTable& read, std::vector<std::uint32_t> order);
+  void LayOut(IndexedTable&& read, std::vector<std::uint32_t> order);
 
   std::vector<std::string> columns_;
   std::size_t part_column_ = 0;
   std::optional<std::size_t> description_column_;
-  std::size_t rows_ = 0;
   std::size_t rows_without_part_ = 0;     // they come first
-  std::size_t stored_width_ = 0;           // columns in cells_: all but the description
-  CellStore cells_;                       // row-major, in the table's order
+  IndexedTable table_;                    // in the table's order
   std::vector<std::uint32_t> table_row_;  // row in order -> row in the table
   std::vector<std::uint32_t> position_;   // row in the table -> row in order
-  // The folded part numbers in the table's order, back to back, and where
-  // each ends.
-  std::string parts_;
-  std::vector<std::uint32_t> part_ends_;
-  // The descriptions in the table's order, back to back, as stored. Those
-  // that are not all ASCII (folds_apart_) are also kept folded, in
-  // folded_descriptions_, one for each row in folded_rows_: any other folds
-  // to its ASCII lowercase, so it is searched and compared as it is.
-  CellStore descriptions_;
-  std::vector<bool> folds_apart_;
-  std::vector<std::uint32_t> folded_rows_;
-  CellStore folded_descriptions_;
 };
 
 // The rows of one search, shared with whoever shows them.

@@ -72,10 +72,10 @@ std::size_t FindTextIgnoringAsciiCase(std::string_view text, std::string_view ne
   const __m128i first_bit = _mm_set1_epi8(case_bit(needle[0]));
   const __m128i last_bit = _mm_set1_epi8(case_bit(needle[k - 1]));
   for (; i + k - 1 + 16 <= n; i += 16) {
-    const __m128i block_first = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), first_bit);
-    const __m128i block_last = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1)), last_bit);
+    const __m128i block_first =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), first_bit);
+    const __m128i block_last =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1)), last_bit);
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(first, block_first), _mm_cmpeq_epi8(last, block_last))));
     while (mask != 0) {

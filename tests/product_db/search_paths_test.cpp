@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 #include <sstream>
 
 #include "product_db/background_index.h"
@@ -39,6 +40,22 @@ std::vector<ProductRow> Catalog() {
   rows.push_back({"\u212A-7", "7.00", "Kelvin"});
   rows.push_back({"\u017Fab-8", "8.00", "long s"});
   rows.push_back({"AB12", "9.00", "Brass valve, the same part again"});
+  // Part numbers alike in their first eight, sixteen or more bytes, in both
+  // cases and in no order, more of them than are sorted by comparing them
+  // whole; one part number thousands of times over; one that differs from
+  // another only by a NUL at its end.
+  std::mt19937 random(3);
+  for (int i = 0; i < 12000; ++i) {
+    std::string part =
+        (i % 2 != 0 ? "Bosch-0123-4567-" : "BOSCH-0123-4567-") + std::to_string(random() % 2000);
+    if (i % 7 == 0) part = "bosch-0123-4567-8901-2345-" + std::to_string(random() % 100);
+    rows.push_back(
+        {part, "1.00", (i % 3 != 0 ? "Bosch brass valve " : "BOSCH écrou ") + std::to_string(i)});
+  }
+  for (int i = 0; i < 4500; ++i) {
+    rows.push_back({"SAME-PART-NUMBER", "2.00", "the same part, row " + std::to_string(i)});
+  }
+  rows.push_back({std::string("AB12\0", 5), "3.00", "a NUL at the end"});
   return rows;
 }
 
@@ -110,9 +127,23 @@ std::string PriceList(const test_support::TempDir& dir, const std::vector<Produc
   return path;
 }
 
-const std::vector<std::vector<std::string>> kPartPatterns = {
-    {"ab12*"}, {"AB*"}, {"*"},   {"É*"}, {"e*"},      {"?b1*"}, {"[a-c]#*"},
-    {"*-x*"},  {"zz*"}, {"k-*"}, {"s*"}, {"[!a-z]*"}, {"ab12"}, {"AB12*", "*1*"}};
+const std::vector<std::vector<std::string>> kPartPatterns = {{"ab12*"},
+                                                             {"AB*"},
+                                                             {"*"},
+                                                             {"É*"},
+                                                             {"e*"},
+                                                             {"?b1*"},
+                                                             {"[a-c]#*"},
+                                                             {"*-x*"},
+                                                             {"zz*"},
+                                                             {"k-*"},
+                                                             {"s*"},
+                                                             {"[!a-z]*"},
+                                                             {"ab12"},
+                                                             {"AB12*", "*1*"},
+                                                             {"bosch-0123-4567-1*"},
+                                                             {"BOSCH-0123-4567-8901*"},
+                                                             {"same-part*"}};
 const std::vector<std::vector<std::string>> kWordPatterns = {{"*brass*", "*valve*"},
                                                              {"*valve*", "*brass*"},
                                                              {"*brass*", "**", "*valve*"},

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "product_db/record_snapshot.h"
+#include "product_db/text_search.h"
+
+namespace product_db {
+
+// Part numbers and descriptions are searched by their folded form. Most are
+// all ASCII, and an ASCII text folds to its lowercase: those are kept only as
+// stored and compared with their letters lowered. A text that is not all
+// ASCII is kept folded as well. A key is either: compared with its letters
+// lowered, both give the order of the folded texts (a folded text has no
+// capital letters left to lower).
+
+// -1, 0 or 1 as `a` sorts before, with or after `b`, their letters lowered.
+int CompareKeys(std::string_view a, std::string_view b);
+// Whether `key`, its letters lowered, starts with `folded`.
+bool KeyStartsWith(std::string_view key, std::string_view folded);
+// Eight bytes of `key` from `from`, letters lowered, as one number (the
+// first the most significant; zeros past the end): numbers compare as the
+// keys' bytes there do.
+std::uint64_t KeyHead(std::string_view key, std::size_t from);
+bool IsAscii(std::string_view text);
+
+// A table's values in the table's order, laid out for searching: the
+// description column's values back to back in a buffer of their own (one
+// scan finds a word in all of them), the other columns row by row in
+// another, and the folded copies of the part numbers and descriptions that
+// are not all ASCII.
+class IndexedTable {
+ public:
+  struct Layout {
+    std::size_t width = 0;  // columns
+    std::size_t part = 0;
+    std::optional<std::size_t> description;
+  };
+
+  IndexedTable() = default;
+  explicit IndexedTable(const Layout& layout);
+  // Room for a table of `bytes` and at most `rows` rows (see CellStore::Reserve).
+  void Reserve(std::size_t bytes, std::size_t rows);
+  // One row: each column's value in order, then EndRow.
+  void Add(std::size_t column, std::optional<std::string_view> value);
+  void EndRow() { ++rows_; }
+  // Another table's rows after these (its buffers are taken as they are).
+  void Append(IndexedTable&& other);
+
+  const Layout& TableLayout() const { return layout_; }
+  std::size_t Rows() const { return rows_; }
+  std::optional<std::string_view> Value(std::size_t row, std::size_t column) const;
+  // The row's part number as a key; nullopt when it has none.
+  std::optional<std::string_view> PartKey(std::size_t row) const;
+  // The folded value of a cell, which `scratch` may be made to hold.
+  std::optional<std::string_view> Folded(std::size_t row, std::size_t column,
+                                         std::string& scratch) const;
+  // Calls `hit` with each row whose folded description holds `needle` (a
+  // folded text): first those kept only as stored, in order, then those
+  // kept folded, in order.
+  template <typename Hit>
+  void FindInDescriptions(std::string_view needle, const Hit& hit) const;
+
+ private:
+  // The texts of some rows' column that folding changes, folded.
+  struct FoldedCopies {
+    std::vector<bool> kept;           // a row's is here
+    std::vector<std::uint32_t> rows;  // those rows, in order
+    CellStore texts;                  // their folded texts, in the same order
+    void Add(std::size_t row, std::optional<std::string_view> value);
+    std::string_view Of(std::size_t row) const;
+    void Append(FoldedCopies&& other, std::size_t row_offset);
+  };
+
+  std::size_t Slot(std::size_t column) const {  // its place among cells_'s columns
+    return layout_.description && column > *layout_.description ? column - 1 : column;
+  }
+
+  Layout layout_;
+  std::size_t stored_width_ = 0;  // the columns in cells_: all but the description
+  std::size_t rows_ = 0;
+  CellStore cells_;
+  CellStore descriptions_;
+  FoldedCopies folded_parts_;
+  FoldedCopies folded_descriptions_;
+};
+
+// Calls `hit` with each cell of `cells` in which `find` finds `needle`, once
+// a cell, in order. Each segment's texts are searched as one: a place that
+// runs over a cell's end is passed by.
+template <typename Find, typename Hit>
+void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit);
+
+template <typename Find, typename Hit>
+void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit) {
+  for (const CellStore::Segment& segment : cells.Segments()) {
+    const std::vector<std::uint32_t>& ends = segment.ends;
+    std::size_t from = 0;
+    std::size_t cell = 0;
+    while (true) {
+      const std::size_t at = find(std::string_view(segment.text), needle, from);
+      if (at == std::string_view::npos) break;
+      // Hits come in order: the cell holding `at` (the first one ending past
+      // it) is near the last one. It is found by striding on, a little
+      // further each time, then halving back.
+      std::size_t bound = cell + 1;
+      for (std::size_t stride = 1; bound < ends.size() && ends[bound - 1] <= at; stride *= 2)
+        bound = std::min(ends.size(), bound + stride);
+      cell = static_cast<std::size_t>(
+          std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(cell),
+                           ends.begin() + static_cast<std::ptrdiff_t>(bound), at) -
+          ends.begin());
+      if (at + needle.size() <= ends[cell]) {
+        hit(segment.first + cell);
+        from = ends[cell];  // one hit is enough for a cell
+        ++cell;
+      } else {
+        from = at + 1;  // ran over the end of the cell
+      }
+    }
+  }
+}
+
+template <typename Hit>
+void IndexedTable::FindInDescriptions(std::string_view needle, const Hit& hit) const {
+  // A needle that is not all ASCII is in no ASCII description.
+  if (IsAscii(needle)) {
+    ScanCells(descriptions_, needle, FindTextIgnoringAsciiCase, [&](std::size_t row) {
+      if (!folded_descriptions_.kept[row]) hit(row);
+    });
+  }
+  ScanCells(folded_descriptions_.texts, needle, FindText,
+            [&](std::size_t i) { hit(std::size_t{folded_descriptions_.rows[i]}); });
+}
+
+}  // namespace product_db
