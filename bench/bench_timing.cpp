@@ -1,6 +1,7 @@
 #include "bench/bench_timing.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bench {
 
@@ -11,12 +12,34 @@ double OnceMs(const std::function<void()>& work) {
       .count();
 }
 
+namespace {
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+SideBySide SideBySideMs(int repeats, const std::function<void()>& ours,
+                        const std::function<void()>& reference,
+                        const std::function<void()>& after) {
+  std::vector<double> our_times;
+  std::vector<double> reference_times;
+  for (int i = 0; i < repeats; ++i) {
+    our_times.push_back(OnceMs(ours));
+    if (after) after();
+    reference_times.push_back(OnceMs(reference));
+    if (after) after();
+  }
+  return {Median(our_times), Median(reference_times)};
+}
+
 double MedianMs(int repeats, const std::function<void()>& work) {
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(repeats));
   for (int i = 0; i < repeats; ++i) times.push_back(OnceMs(work));
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return Median(std::move(times));
 }
 
 }  // namespace bench

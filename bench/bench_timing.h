@@ -13,4 +13,16 @@ double MedianMs(int repeats, const std::function<void()>& work);
 // Wall time of one run, in milliseconds.
 double OnceMs(const std::function<void()>& work);
 
+// Ours and the reference it is compared with, each the median of its runs.
+struct SideBySide {
+  double ours;
+  double reference;
+};
+// `ours` and `reference` run in turns, `repeats` times each, the reference
+// timed between ours: a machine busy meanwhile slows both alike. `after`
+// (when given) runs after each run of either, untimed.
+SideBySide SideBySideMs(int repeats, const std::function<void()>& ours,
+                        const std::function<void()>& reference,
+                        const std::function<void()>& after = {});
+
 }  // namespace bench

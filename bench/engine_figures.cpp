@@ -125,18 +125,23 @@ EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int 
   // answered from the file. From the open to the rows.
   const double full_read = MedianMs(3, [&] { SqliteFullRead(db_path); });
   Line("SQLite full read: every value of the table once", full_read);
+  const auto full_read_run = [&] { SqliteFullRead(db_path); };
   const auto first_search = [&](const std::string& sql, const std::string& what,
                                 const std::vector<std::string>& reference) {
     std::vector<std::string> rows;
-    const double ms = MedianMs(5, [&] {
-      auto fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
-      rows = Ours(*fresh, sql);
-      fresh->Close();
-    });
+    const SideBySide t = SideBySideMs(
+        5,
+        [&] {
+          auto fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
+          rows = Ours(*fresh, sql);
+          fresh->Close();
+        },
+        full_read_run);
     Same("check: first search right after opening, " + what, rows, reference);
-    Line("first search right after opening, " + what, ms,
-         Check(ms <= 0.5 * full_read, "<= 0.5 x SQLite full read"));
-    Compared("first search right after opening, " + what, ms, "SQLite full read", full_read);
+    Line("first search right after opening, " + what, t.ours,
+         Check(t.ours <= 0.5 * t.reference, "<= 0.5 x SQLite full read"));
+    Compared("first search right after opening, " + what, t.ours, "SQLite full read",
+             t.reference);
   };
   first_search(two_words, "two words (brass valve)", PlainScan(table, {"brass", "valve"}));
   {
@@ -146,20 +151,21 @@ EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int 
   }
   // From the open until the table is in memory (letting it go again is not
   // part of it).
-  std::vector<double> reads;
-  for (int i = 0; i < 3; ++i) {
-    std::unique_ptr<product_db::Database> fresh;
-    reads.push_back(OnceMs([&] {
-      fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
-      fresh->WaitForIndex();
-    }));
-    fresh->Close();
-  }
-  std::sort(reads.begin(), reads.end());
-  const double read_into_memory = reads[reads.size() / 2];
-  Line("reading the table into memory (the background work)", read_into_memory,
-       Check(read_into_memory <= 1.5 * full_read, "<= 1.5 x SQLite full read"));
-  Compared("reading the table into memory", read_into_memory, "SQLite full read", full_read);
+  std::unique_ptr<product_db::Database> fresh;
+  const SideBySide read = SideBySideMs(
+      3,
+      [&] {
+        fresh = product_db::DBEngine().OpenDatabase(db_path, 4);
+        fresh->WaitForIndex();
+      },
+      full_read_run,
+      [&] {
+        if (fresh) fresh->Close();
+        fresh.reset();
+      });
+  Line("reading the table into memory (the background work)", read.ours,
+       Check(read.ours <= 1.5 * read.reference, "<= 1.5 x SQLite full read"));
+  Compared("reading the table into memory", read.ours, "SQLite full read", read.reference);
 
   EngineFigures figures;
   figures.db = product_db::DBEngine().OpenDatabase(db_path, 4);
@@ -171,8 +177,10 @@ EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int 
   Same("check: écrou (accents and case folded)",
        Ours(db, search_window::DescriptionStatement("ÉCROU")), PlainScan(table, {"écrou"}));
 
-  figures.plain_scan_two_words_ms = MedianMs(r, [&] { PlainScan(table, {"brass", "valve"}); });
-  figures.ours_two_words_ms = MedianMs(r, [&] { Ours(db, two_words); });
+  const SideBySide two = SideBySideMs(
+      r, [&] { Ours(db, two_words); }, [&] { PlainScan(table, {"brass", "valve"}); });
+  figures.plain_scan_two_words_ms = two.reference;
+  figures.ours_two_words_ms = two.ours;
   sqlite3* raw = nullptr;
   sqlite3_open_v2(db_path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   const double like_two = MedianMs(3, [&] {
@@ -189,7 +197,7 @@ EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int 
            figures.plain_scan_two_words_ms);
   Compared("two words (brass valve)", figures.ours_two_words_ms, "SQLite LIKE", like_two);
 
-  const double ours_prefix = MedianMs(r, [&] { Ours(db, prefix); });
+  const double ours_prefix = MedianMs(r, [&] { Ours(db, prefix); });  // an absolute target
   const double like_prefix = MedianMs(3, [&] {
     SqliteRows(raw, "SELECT * FROM Product WHERE PartNumber LIKE 'ab12%' ORDER BY PartNumber");
   });

@@ -166,6 +166,58 @@ class FirstRows : public toolkit::ListRowSource {
   std::size_t count_;
 };
 
+// A 100,000-row workbook as LibreOffice writes it, imported by ours and
+// converted to CSV by LibreOffice itself, in turns. Left out when
+// LibreOffice is not installed.
+void SpreadsheetImport(const Options& o, const std::string& tool) {
+  if (bench::Shell("command -v soffice").empty()) {
+    std::printf("  %-64s %s\n", "100,000-row .xlsx import against LibreOffice",
+                "skipped: no soffice");
+    return;
+  }
+  const fs::path folder = fs::absolute(fs::path(o.data) / "xlsx-100000");
+  fs::create_directories(folder);
+  const std::string profile = "-env:UserInstallation=file://" + (folder / "profile").string();
+  const std::string soffice = "soffice --headless '" + profile + "' ";
+  const fs::path workbook = folder / "prices.xlsx";
+  if (!fs::exists(workbook)) {
+    std::cerr << "writing a 100,000-row workbook with LibreOffice ...\n";
+    {
+      std::ofstream out(folder / "prices.csv", std::ios::binary);
+      demo_catalog::WriteCsv(out, 100'000);
+    }
+    bench::Shell(soffice + "--convert-to xlsx --outdir '" + folder.string() + "' '" +
+                 (folder / "prices.csv").string() + "' > /dev/null 2>&1");
+  }
+  const std::string scratch = (folder / "import-scratch.mdb").string();
+  const fs::path converted = folder / "converted";
+  const auto ours = [&] {
+    bench::Shell("'" + tool + "' '" + workbook.string() + "' --into '" + scratch +
+                 "' > /dev/null 2>&1");
+  };
+  const auto libreoffice = [&] {
+    bench::Shell(soffice + "--convert-to csv --outdir '" + converted.string() + "' '" +
+                 workbook.string() + "' > /dev/null 2>&1");
+  };
+  libreoffice();  // its profile made, its files in the cache
+  const bench::SideBySide t = bench::SideBySideMs(3, ours, libreoffice, [&] {
+    fs::remove(scratch);
+    fs::remove_all(converted);
+  });
+  ours();
+  const std::string stored =
+      bench::Shell("sqlite3 '" + scratch + "' 'SELECT count(*) FROM Product' 2>&1");
+  fs::remove(scratch);
+  std::printf("  %-64s %10s  %s\n", "check: rows the .xlsx import stored",
+              stored.substr(0, stored.find('\n')).c_str(),
+              Check(std::atol(stored.c_str()) == 100'000, "= 100000").c_str());
+  Line("LibreOffice: soffice --headless --convert-to csv, 100,000-row .xlsx", t.reference);
+  Line("import of the same .xlsx", t.ours,
+       Check(t.ours <= 0.2 * t.reference, "<= 0.2 x LibreOffice's conversion"));
+  Compared("import of a 100,000-row .xlsx", t.ours, "soffice --headless --convert-to csv",
+           t.reference);
+}
+
 int MemoryProbe(const std::string& folder) {
   Window w(folder);
   w.WaitForItsIndex(10);
@@ -220,20 +272,17 @@ int main(int argc, char* argv[]) {
   // Start-up: from nothing to the window shown and painted.
   std::printf("Start-up\n");
   // (Closing each window again is not part of it.)
+  std::unique_ptr<Window> shown;
   const auto start_up = [&](const std::string& where) {
-    std::vector<double> times;
-    for (int i = 0; i < 2 * r + 1; ++i) {
-      std::unique_ptr<Window> w;
-      times.push_back(bench::OnceMs([&] {
-        w = std::make_unique<Window>(where);
-        w->form.Widget()->repaint();
-      }));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return [&, where] {
+      shown = std::make_unique<Window>(where);
+      shown->form.Widget()->repaint();
+    };
   };
-  const double start_empty = start_up(empty);
-  const double start_full = start_up(folder);
+  const bench::SideBySide start = bench::SideBySideMs(2 * r + 1, start_up(folder), start_up(empty),
+                                                      [&] { shown.reset(); });
+  const double start_empty = start.reference;
+  const double start_full = start.ours;
   Line("window shown, empty price list", start_empty);
   Line("window shown, " + std::to_string(o.rows) + " rows", start_full,
        Check(start_full <= 1.2 * start_empty, "<= 1.2 x empty"));
@@ -246,10 +295,12 @@ int main(int argc, char* argv[]) {
   bench::EngineFigures engine = bench::MeasureEngine(db_path, table, r);
   product_db::Database* db = engine.db.get();
 
-  // The same two words through the command-line tools.
-  const double rg_two = MedianMs(std::min(r, 5), [&] {
-    bench::Shell("rg -i -F brass '" + csv + "' | rg -i -F valve | sort > /dev/null");
-  });
+  // The same two words through the command-line tools, in turns with ours.
+  const std::string two_words = search_window::DescriptionStatement("brass valve");
+  const bench::SideBySide against_rg = bench::SideBySideMs(
+      std::min(r, 5), [&] { bench::Ours(*db, two_words); },
+      [&] { bench::Shell("rg -i -F brass '" + csv + "' | rg -i -F valve | sort > /dev/null"); });
+  const double rg_two = against_rg.reference;
   // FTS5 trigram, built once beside the catalog.
   const std::string fts = folder + "/fts5.db";
   if (!fs::exists(fts)) {
@@ -273,18 +324,20 @@ int main(int argc, char* argv[]) {
   sqlite3_close(fts_db);
   Line("two words: SQLite FTS5 trigram + sort", fts_two);
   Line("two words: rg -i -F brass CSV | rg -i -F valve | sort", rg_two);
-  Line("two words: ours against rg", engine.ours_two_words_ms,
-       Check(engine.ours_two_words_ms * 2 <= rg_two, ">= 2 x faster than rg"));
-  Compared("two words (brass valve)", engine.ours_two_words_ms,
-           "rg -i -F brass | rg -i -F valve | sort", rg_two);
+  Line("two words: ours against rg", against_rg.ours,
+       Check(against_rg.ours * 2 <= rg_two, ">= 2 x faster than rg"));
+  Compared("two words (brass valve)", against_rg.ours, "rg -i -F brass | rg -i -F valve | sort",
+           rg_two);
 
   // The common word, the whole result in the real window's list.
   std::printf("\nThe window (offscreen Qt)\n");
-  const double rg_common = MedianMs(
-      std::min(r, 5), [&] { bench::Shell("rg -i -F nut '" + csv + "' | sort > /dev/null"); });
   Window w(folder);
   w.WaitForItsIndex(engine.plain_scan_two_words_ms);
-  const double window_common = MedianMs(r, [&] { w.Search(true, "nut"); });
+  const bench::SideBySide common = bench::SideBySideMs(
+      std::min(r, 5), [&] { w.Search(true, "nut"); },
+      [&] { bench::Shell("rg -i -F nut '" + csv + "' | sort > /dev/null"); });
+  const double rg_common = common.reference;
+  const double window_common = common.ours;
   const std::size_t common_rows = w.form.Get<toolkit::ListView>("ListView1").Items().Count();
   Line("common word (nut): rg -i -F nut CSV | sort", rg_common);
   Line("common word (nut, " + std::to_string(common_rows) + " rows): ours, Search to list painted",
@@ -332,8 +385,17 @@ int main(int argc, char* argv[]) {
           bench::Shell("'" + o.launch_script + "' '" + o.program + "' '" + where + "' ab12")
               .c_str());
     };
-    const double small = launch(one_row);
-    const double large = launch(folder);
+    // In turns, so that a busy machine slows both alike.
+    std::vector<double> smalls;
+    std::vector<double> larges;
+    for (int i = 0; i < 3; ++i) {
+      larges.push_back(launch(folder));
+      smalls.push_back(launch(one_row));
+    }
+    std::sort(smalls.begin(), smalls.end());
+    std::sort(larges.begin(), larges.end());
+    const double small = smalls[1];
+    const double large = larges[1];
     Line("launch to first answer, one-row list", small);
     Line("launch to first answer, " + std::to_string(o.rows) + " rows", large,
          Check(large > 0 && small > 0 && large <= 1.5 * small, "<= 1.5 x one-row list"));
@@ -403,13 +465,15 @@ int main(int argc, char* argv[]) {
          Check(compared[1] <= 1.2 * plain[1], "<= 1.2 x not compared"));
     Compared("import compared with the list replaced", compared[1], "import not compared",
              plain[1]);
+    SpreadsheetImport(o, tool);
   }
 
   std::printf("\nMemory\n");
   const std::string probe = bench::Shell("'" + fs::read_symlink("/proc/self/exe").string() +
                                          "' --memory-probe '" + folder + "'");
   const double peak = std::atof(probe.c_str());
-  const double limit = o.rows <= 1'000'000 ? 300 : 1024;
+  // 150 MiB for a million parts; 1.2 GB (1144 MiB) for ten million.
+  const double limit = o.rows <= 1'000'000 ? 150 : 1144;
   std::printf(
       "  %-64s %10.0f MiB  %s\n", "peak resident memory, window after the searches above", peak,
       Check(peak <= limit, "<= " + std::to_string(static_cast<int>(limit)) + " MiB").c_str());

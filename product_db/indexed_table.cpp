@@ -33,14 +33,8 @@ std::uint64_t KeyHead(std::string_view key, std::size_t from) {
   return head;
 }
 
-bool IsAscii(std::string_view text) {
-  unsigned char high = 0;
-  for (const char c : text) high |= static_cast<unsigned char>(c);
-  return high < 0x80U;
-}
-
 void IndexedTable::FoldedCopies::Add(std::size_t row, std::optional<std::string_view> value) {
-  const bool apart = value && !IsAscii(*value);
+  const bool apart = value && !text::IsAscii(*value);
   kept.push_back(apart);
   if (!apart) return;
   rows.push_back(static_cast<std::uint32_t>(row));

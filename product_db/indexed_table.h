@@ -10,6 +10,7 @@
 
 #include "product_db/record_snapshot.h"
 #include "product_db/text_search.h"
+#include "text/text_fold.h"
 
 namespace product_db {
 
@@ -28,7 +29,6 @@ bool KeyStartsWith(std::string_view key, std::string_view folded);
 // first the most significant; zeros past the end): numbers compare as the
 // keys' bytes there do.
 std::uint64_t KeyHead(std::string_view key, std::size_t from);
-bool IsAscii(std::string_view text);
 
 // A table's values in the table's order, laid out for searching: the
 // description column's values back to back in a buffer of their own (one
@@ -130,7 +130,7 @@ void ScanCells(const CellStore& cells, std::string_view needle, const Find& find
 template <typename Hit>
 void IndexedTable::FindInDescriptions(std::string_view needle, const Hit& hit) const {
   // A needle that is not all ASCII is in no ASCII description.
-  if (IsAscii(needle)) {
+  if (text::IsAscii(needle)) {
     ScanCells(descriptions_, needle, FindTextIgnoringAsciiCase, [&](std::size_t row) {
       if (!folded_descriptions_.kept[row]) hit(row);
     });

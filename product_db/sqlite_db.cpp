@@ -144,6 +144,10 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
   return *this;
 }
 
+void SqliteDatabase::Interrupt() const {
+  if (db_ != nullptr) sqlite3_interrupt(db_);
+}
+
 SqliteDatabase::~SqliteDatabase() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }

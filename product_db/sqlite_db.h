@@ -48,6 +48,9 @@ class SqliteDatabase {
   void Execute(const std::string& sql) const;
   // Closes the connection; raises when SQLite cannot.
   void Close();
+  // Makes the statement running on another thread stop soon with an
+  // SQLITE_INTERRUPT failure (the one call SQLite allows from another thread).
+  void Interrupt() const;
   const std::string& Path() const { return path_; }
 
   // A function statements on this connection may call by `name` with

@@ -161,4 +161,11 @@ std::string FoldCase(std::string_view text) {
   return folded;
 }
 
+bool IsAscii(std::string_view text) {
+  // One OR over all the bytes: the compiler does it many bytes at a time.
+  unsigned char high = 0;
+  for (const char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80U;
+}
+
 }  // namespace text

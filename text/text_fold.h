@@ -39,6 +39,10 @@ std::string FoldCase(std::string_view text);
 // The same, appended to `out`.
 void AppendFoldCase(std::string& out, std::string_view text);
 
+// Whether every byte of `text` is ASCII: such a text folds to its ASCII
+// lowercase.
+bool IsAscii(std::string_view text);
+
 // Keywords, names and file extensions: ASCII letters ignore case, everything
 // else must be equal.
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }

@@ -76,6 +76,29 @@ TEST(InsertQueue, AFailureToWriteIsRaisedInTheReadingThreadAndEndsTheWriting) {
   EXPECT_EQ(batches.load(), 3);
 }
 
+TEST(InsertQueue, WhatFollowsTheRowsRunsAfterTheLastAndItsFailureIsRaisedByWait) {
+  // The indexes are built on the queue's thread after the last row, while
+  // the reading thread compares the lists.
+  for (const bool fails : {false, true}) {
+    std::atomic<int> rows = 0;
+    std::atomic<int> rows_when_then = -1;
+    InsertQueue queue([&](const RowBatch& batch) { rows += static_cast<int>(batch.Rows()); });
+    for (int i = 0; i < 10000; ++i) queue.Add(RowNumber(i));
+    queue.Close([&] {
+      rows_when_then = rows.load();
+      if (fails) throw std::runtime_error("database or disk is full");
+    });
+    std::string raised;
+    try {
+      queue.Wait();
+    } catch (const std::runtime_error& error) {
+      raised = error.what();
+    }
+    EXPECT_EQ(rows_when_then.load(), 10000);
+    EXPECT_EQ(raised, fails ? "database or disk is full" : "");
+  }
+}
+
 TEST(InsertQueue, LeftWithoutFinishItStopsAfterTheBatchInHand) {
   // An interrupted import: the queue is dropped while the writing is a few
   // batches behind the reading; at most the batch in hand is written then.

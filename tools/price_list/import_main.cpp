@@ -243,6 +243,8 @@ int Import(const price_list::ImportArguments& args) {
       unchanged();
       return kExitFailure;
     }
+    // The new list is indexed while it is compared with the old one.
+    writer.EndRows();
     if (!ReportChanges(args, changes)) {
       unchanged();
       return kExitFailure;

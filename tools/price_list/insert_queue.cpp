@@ -61,13 +61,15 @@ void InsertQueue::Send() {
   changed_.notify_all();
 }
 
-void InsertQueue::Finish() {
+void InsertQueue::Close(std::function<void()> then) {
   if (filling_.Rows() > 0) Send();
-  {
-    const std::lock_guard lock(mutex_);
-    done_ = true;
-    changed_.notify_all();
-  }
+  const std::lock_guard lock(mutex_);
+  then_ = std::move(then);
+  done_ = true;
+  changed_.notify_all();
+}
+
+void InsertQueue::Wait() {
   if (thread_.joinable()) thread_.join();
   if (failure_) std::rethrow_exception(failure_);
 }
@@ -85,7 +87,18 @@ void InsertQueue::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || done_ || !queued_.empty(); });
-    if (stopping_ || queued_.empty()) return;
+    if (stopping_) return;
+    if (queued_.empty()) {  // done: every row is in
+      if (!then_) return;
+      lock.unlock();
+      try {
+        then_();
+      } catch (...) {
+        lock.lock();
+        failure_ = std::current_exception();
+      }
+      return;
+    }
     RowBatch batch = std::move(queued_.front());
     queued_.pop_front();
     changed_.notify_all();

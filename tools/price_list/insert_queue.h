@@ -39,7 +39,7 @@ class RowBatch {
 // Hands rows to `insert` on a thread of its own, so that reading the source
 // and writing the database go on side by side. The rows reach `insert` in
 // the order given. A failure of `insert` is raised again by the next Add or
-// by Finish, in the reading thread.
+// by Wait, in the reading thread.
 class InsertQueue {
  public:
   explicit InsertQueue(std::function<void(const RowBatch&)> insert);
@@ -48,8 +48,16 @@ class InsertQueue {
   InsertQueue& operator=(const InsertQueue&) = delete;
 
   void Add(const SourceRow& row);
-  // Waits until every row given is in; raises the insert's failure if any.
-  void Finish();
+  // No more rows: the thread goes on to `then` once the last is in, while
+  // the caller goes on (Wait waits for both).
+  void Close(std::function<void()> then = {});
+  // Waits until every row given is in, and `then` done; raises the failure
+  // of the insert or of `then`, if any.
+  void Wait();
+  void Finish() {
+    Close();
+    Wait();
+  }
 
  private:
   void Send();  // the batch being filled goes into the queue
@@ -57,6 +65,7 @@ class InsertQueue {
   void Stop();
 
   std::function<void(const RowBatch&)> insert_;
+  std::function<void()> then_;
   RowBatch filling_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -54,10 +54,7 @@ namespace {
 
 // Part numbers meet as the window matches them: case folded. Most are
 // ASCII, folded here byte by byte without a copy.
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using text::IsAscii;
 
 constexpr std::uint64_t kFnvStart = 14695981039346656037ULL;  // FNV-1a, 64 bits
 

@@ -33,7 +33,7 @@ unsigned SortThreads() { return std::clamp(std::thread::hardware_concurrency(), 
 void ProductWriter::StartDatabase(const std::string& path) {
   db_ = product_db::SqliteDatabase::OpenForWriting(path);
   // The file is thrown away on any failure, so no rollback journal is needed.
-  // The indexes are made once the rows are in (FinishDatabase). The table's
+  // The indexes are made once the rows are in (EndRows). The table's
   // CHECKs are the row rules' limits, which every row added has passed
   // (RowProblem): testing them again would cost a tenth of the import.
   db_->Execute(
@@ -70,17 +70,28 @@ void ProductWriter::Insert(const RowBatch& batch) {
   }
 }
 
-void ProductWriter::SetPricesDate(const std::string& iso_date) {
-  queue_->Finish();
-  db_->Execute("PRAGMA ignore_check_constraints = OFF;");
-  db_->Execute(product_db::PricesDateSchemaSql());
-  product_db::SqliteStatement insert =
-      db_->Prepare("INSERT INTO " + std::string(product_db::kPricesDateTable) + " VALUES (?1)");
-  insert.BindText(1, iso_date);
-  insert.Step();
+void ProductWriter::EndRows() {
+  if (rows_ended_) return;
+  rows_ended_ = true;
+  queue_->Close([this] { BuildIndexes(); });
 }
 
+void ProductWriter::BuildIndexes() {
+  insert_.reset();
+  insert_default_price_.reset();
+  // SQLite sorts an index's keys on worker threads when allowed to, and
+  // faster in small runs merged than in one run the size of a large cache.
+  db_->Execute(
+      "PRAGMA ignore_check_constraints = OFF; PRAGMA cache_size = -2000; "
+      "PRAGMA threads = " +
+      std::to_string(SortThreads()) + ";" + product_db::ProductIndexesSql());
+}
+
+void ProductWriter::SetPricesDate(const std::string& iso_date) { prices_date_ = iso_date; }
+
 void ProductWriter::DropDatabase() {
+  // An index being built is not waited for.
+  if (db_) db_->Interrupt();
   queue_.reset();
   insert_.reset();
   insert_default_price_.reset();
@@ -88,14 +99,17 @@ void ProductWriter::DropDatabase() {
 }
 
 void ProductWriter::FinishDatabase() {
-  queue_->Finish();
+  EndRows();
+  queue_->Wait();
   queue_.reset();
-  insert_.reset();
-  insert_default_price_.reset();
-  // SQLite sorts an index's keys on worker threads when allowed to, and
-  // faster in small runs merged than in one run the size of a large cache.
-  db_->Execute("PRAGMA cache_size = -2000; PRAGMA threads = " + std::to_string(SortThreads()) +
-               ";" + product_db::ProductIndexesSql() + "COMMIT;");
+  if (prices_date_) {
+    db_->Execute(product_db::PricesDateSchemaSql());
+    product_db::SqliteStatement insert =
+        db_->Prepare("INSERT INTO " + std::string(product_db::kPricesDateTable) + " VALUES (?1)");
+    insert.BindText(1, *prices_date_);
+    insert.Step();
+  }
+  db_->Execute("COMMIT;");
   db_->Close();
   db_.reset();
 }

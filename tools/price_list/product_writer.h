@@ -39,7 +39,10 @@ class ProductWriter {
   // The row must have no RowProblem. It is written on a thread of the
   // writer's own; a failure to write it is raised by a later call.
   void Add(const SourceRow& row);
-  // Records the date the prices are valid from (an ISO date).
+  // No more rows: the writer goes on to index them on its own thread, while
+  // the caller may do other work before Commit (which waits for it).
+  void EndRows();
+  // The date the prices are valid from (an ISO date), recorded at Commit.
   void SetPricesDate(const std::string& iso_date);
   // Finishes the file, syncs it and renames it over the target.
   void Commit();
@@ -51,6 +54,7 @@ class ProductWriter {
   void FinishDatabase();
   void DropDatabase();                 // closes it unfinished
   void Insert(const RowBatch& batch);  // on the queue's thread
+  void BuildIndexes();                 // on the queue's thread, after the rows
   void Discard();
 
   std::string target_;  // as given, for messages
@@ -68,6 +72,8 @@ class ProductWriter {
   std::optional<product_db::SqliteStatement> insert_default_price_;
   std::optional<InsertQueue> queue_;  // the rows on their way to insert_
   long long rows_ = 0;
+  bool rows_ended_ = false;
+  std::optional<std::string> prices_date_;
   bool committed_ = false;
 };
 
