@@ -250,7 +250,9 @@ int Import(const price_list::ImportArguments& args) {
       return kExitFailure;
     }
     writer.SetPricesDate(args.prices_date);
+    progress.Indexing(writer.Rows());
     writer.Commit();
+    progress.Finish();
     PrintLeftOut(*source);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

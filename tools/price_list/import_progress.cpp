@@ -40,6 +40,13 @@ void ImportProgress::Update(long long rows, double fraction) {
   drawn_ = true;
 }
 
+void ImportProgress::Indexing(long long rows) {
+  if (!on_terminal_) return;
+  std::fprintf(stderr, "\r%lld rows read; building their indexes...", rows);
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
 void ImportProgress::Finish() {
   if (!drawn_) return;
   std::fprintf(stderr, "\r\033[K");

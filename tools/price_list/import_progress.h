@@ -9,9 +9,15 @@ namespace price_list {
 class ImportProgress {
  public:
   explicit ImportProgress(bool on_terminal);
+  ~ImportProgress() { Finish(); }  // a failure's message starts on a clear line
+  ImportProgress(const ImportProgress&) = delete;
+  ImportProgress& operator=(const ImportProgress&) = delete;
   // `fraction` of the source read, 0 to 1; below 0 when it is not known
   // (only the rows and their rate are shown).
   void Update(long long rows, double fraction);
+  // The rows are read; the wait now is for their indexes (ten million rows
+  // take some seconds).
+  void Indexing(long long rows);
   // Clears the bar's line.
   void Finish();
 
