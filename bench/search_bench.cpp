@@ -218,9 +218,10 @@ void SpreadsheetImport(const Options& o, const std::string& tool) {
            t.reference);
 }
 
-int MemoryProbe(const std::string& folder) {
+int MemoryProbe(const std::string& folder, std::uint64_t rows) {
   Window w(folder);
-  w.WaitForItsIndex(10);
+  // A search from memory takes about 10 ms a million rows.
+  w.WaitForItsIndex(10.0 * std::max<double>(1, static_cast<double>(rows) / 1e6));
   for (const char* words : {"brass valve", "nut", "écrou"}) w.Search(true, words);
   w.Search(false, "ab12");
   w.Search(false, "a");
@@ -258,7 +259,7 @@ int main(int argc, char* argv[]) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   toolkit::qt::ConfigureApplication(application);
-  if (!o.memory_probe.empty()) return MemoryProbe(o.memory_probe);
+  if (!o.memory_probe.empty()) return MemoryProbe(o.memory_probe, o.rows);
 
   std::string csv;
   const std::string folder = EnsureCatalog(o, &csv);
@@ -279,8 +280,8 @@ int main(int argc, char* argv[]) {
       shown->form.Widget()->repaint();
     };
   };
-  const bench::SideBySide start = bench::SideBySideMs(2 * r + 1, start_up(folder), start_up(empty),
-                                                      [&] { shown.reset(); });
+  const bench::SideBySide start =
+      bench::SideBySideMs(2 * r + 1, start_up(folder), start_up(empty), [&] { shown.reset(); });
   const double start_empty = start.reference;
   const double start_full = start.ours;
   Line("window shown, empty price list", start_empty);
@@ -469,8 +470,9 @@ int main(int argc, char* argv[]) {
   }
 
   std::printf("\nMemory\n");
-  const std::string probe = bench::Shell("'" + fs::read_symlink("/proc/self/exe").string() +
-                                         "' --memory-probe '" + folder + "'");
+  const std::string probe =
+      bench::Shell("'" + fs::read_symlink("/proc/self/exe").string() + "' --memory-probe '" +
+                   folder + "' --rows " + std::to_string(o.rows));
   const double peak = std::atof(probe.c_str());
   // 150 MiB for a million parts; 1.2 GB (1144 MiB) for ten million.
   const double limit = o.rows <= 1'000'000 ? 150 : 1144;

@@ -1,5 +1,7 @@
 #include "product_db/indexed_table.h"
 
+#include <cstring>
+
 #include "text/text_fold.h"
 
 namespace product_db {
@@ -24,13 +26,21 @@ bool KeyStartsWith(std::string_view key, std::string_view folded) {
 }
 
 std::uint64_t KeyHead(std::string_view key, std::size_t from) {
-  std::uint64_t head = 0;
-  for (std::size_t i = from; i < from + 8; ++i) {
-    const std::uint64_t byte =
-        i < key.size() ? static_cast<unsigned char>(text::AsciiLower(key[i])) : 0U;
-    head = (head << 8U) | byte;
+  std::uint64_t bytes = 0;
+  if (from < key.size()) {
+    unsigned char eight[8] = {};
+    std::memcpy(eight, key.data() + from, std::min<std::size_t>(8, key.size() - from));
+    for (unsigned i = 0; i < 8; ++i) bytes = (bytes << 8U) | eight[i];
   }
-  return head;
+  // The capital letters among the eight lowered at once: a byte is one when
+  // its top bit is clear and it lies between 'A' and 'Z'.
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+  const std::uint64_t low = bytes & kLow7;
+  const std::uint64_t from_a = low + 0x3F3F3F3F3F3F3F3FULL;  // top bit set from 'A' (0x41) up
+  const std::uint64_t past_z = low + 0x2525252525252525ULL;  // top bit set past 'Z' (0x5A)
+  const std::uint64_t capital = from_a & ~past_z & ~bytes & kTop;
+  return bytes | (capital >> 2U);  // 0x80 >> 2 is 0x20, the lowercase bit
 }
 
 void IndexedTable::FoldedCopies::Add(std::size_t row, std::optional<std::string_view> value) {
@@ -83,16 +93,6 @@ void IndexedTable::Append(IndexedTable&& other) {
   folded_descriptions_.Append(std::move(other.folded_descriptions_), rows_);
   rows_ += other.rows_;
   other.rows_ = 0;
-}
-
-std::optional<std::string_view> IndexedTable::Value(std::size_t row, std::size_t column) const {
-  if (column == layout_.description) return descriptions_.Get(row);
-  return cells_.Get(row * stored_width_ + Slot(column));
-}
-
-std::optional<std::string_view> IndexedTable::PartKey(std::size_t row) const {
-  if (folded_parts_.kept[row]) return folded_parts_.Of(row);
-  return Value(row, layout_.part);
 }
 
 std::optional<std::string_view> IndexedTable::Folded(std::size_t row, std::size_t column,

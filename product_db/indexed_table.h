@@ -55,9 +55,15 @@ class IndexedTable {
 
   const Layout& TableLayout() const { return layout_; }
   std::size_t Rows() const { return rows_; }
-  std::optional<std::string_view> Value(std::size_t row, std::size_t column) const;
+  std::optional<std::string_view> Value(std::size_t row, std::size_t column) const {
+    if (column == layout_.description) return descriptions_.Get(row);
+    return cells_.Get(row * stored_width_ + Slot(column));
+  }
   // The row's part number as a key; nullopt when it has none.
-  std::optional<std::string_view> PartKey(std::size_t row) const;
+  std::optional<std::string_view> PartKey(std::size_t row) const {
+    if (folded_parts_.kept[row]) return folded_parts_.Of(row);
+    return Value(row, layout_.part);
+  }
   // The folded value of a cell, which `scratch` may be made to hold.
   std::optional<std::string_view> Folded(std::size_t row, std::size_t column,
                                          std::string& scratch) const;

@@ -22,8 +22,6 @@ constexpr std::size_t kCheckEvery = 4096;
 // takes more of its file, so the room never needs to grow (and what is
 // reserved but not used is never taken).
 constexpr std::size_t kLeastRowBytes = 24;
-// Runs of keys this short, or shorter, are sorted by comparing them whole.
-constexpr std::size_t kRadixLeast = 4096;
 
 bool Proceeds(const ProductIndex::BuildControl* control) {
   return control == nullptr || control->Proceed();
@@ -97,51 +95,55 @@ struct ProductIndex::SortedPart {
     for (std::size_t i = 1; i < rows.size() && sorted; ++i) sorted = Before(i - 1, i);
     if (sorted) return true;
     if (!RadixSort(heads, rows, control)) return false;
-    return SortRuns(0, rows.size(), 0, control);
-  }
-
-  // Puts in order the entries in [begin, end), whose keys' bytes before
-  // `depth` are equal and in order: each run of equal eight bytes from there
-  // is sorted on the next eight (stably, so ties keep the table's order),
-  // and a short run by comparing its keys whole.
-  bool SortRuns(std::size_t begin, std::size_t end, std::size_t depth,
-                const BuildControl* control) {
-    const auto head = [&](std::size_t i) { return KeyHead(Key(rows[i]), depth); };
-    for (std::size_t run = begin; run < end;) {
-      const std::uint64_t value = depth == 0 ? heads[run] : head(run);
-      std::size_t run_end = run + 1;
-      while (run_end < end && (depth == 0 ? heads[run_end] : head(run_end)) == value) ++run_end;
-      if (run_end - run > 1 && !SortRun(run, run_end, depth + 8, control)) return false;
-      run = run_end;
+    // Entries whose first eight bytes are equal are now in table order; where
+    // there are more of them, they are put in key order.
+    std::size_t runs = 0;
+    for (std::size_t run = 0; run < rows.size();) {
+      if (++runs % kCheckEvery == 0 && !Proceeds(control)) return false;
+      std::size_t end = run + 1;
+      while (end < rows.size() && heads[end] == heads[run]) ++end;
+      if (end - run > 1) SortRun(run, end, 0);
+      run = end;
     }
     return true;
   }
 
-  bool SortRun(std::size_t begin, std::size_t end, std::size_t depth, const BuildControl* control) {
-    const auto first = rows.begin() + static_cast<std::ptrdiff_t>(begin);
-    const auto last = rows.begin() + static_cast<std::ptrdiff_t>(end);
-    std::size_t longest = 0;
-    std::size_t shortest = SIZE_MAX;
-    for (auto row = first; row != last; ++row) {
-      longest = std::max(longest, Key(*row).size());
-      shortest = std::min(shortest, Key(*row).size());
+  // Puts in key order the entries [begin, end), whose keys are equal before
+  // `depth` and in table order: by their next eight bytes (read once, then
+  // sorted where they lie side by side), and by how many of those eight the
+  // key has (a key that ends sorts before the same bytes and a NUL); ties
+  // in table order. Keys that run on past the eight, still equal, are sorted
+  // again from there.
+  void SortRun(std::size_t begin, std::size_t end, std::size_t depth) {
+    struct Tie {
+      std::uint64_t head;
+      std::uint32_t row;
+      std::uint32_t length;  // of the key from `depth`, up to 8
+    };
+    std::vector<Tie> ties;
+    ties.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::string_view key = Key(rows[i]);
+      const std::size_t length =
+          key.size() > depth ? std::min<std::size_t>(key.size() - depth, 8) : 0;
+      ties.push_back({KeyHead(key, depth), rows[i], static_cast<std::uint32_t>(length)});
     }
-    if (longest <= depth && longest == shortest) return true;  // equal: in table order already
-    // (Keys that differ only in trailing NULs have equal heads: they too are
-    // compared whole.)
-    if (end - begin <= kRadixLeast || longest <= depth) {
-      std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
-        return CompareKeys(Key(a), Key(b)) < 0;
-      });
-      return true;
+    const auto same = [](const Tie& a, const Tie& b) {
+      return a.head == b.head && a.length == b.length;
+    };
+    std::sort(ties.begin(), ties.end(), [](const Tie& a, const Tie& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.length != b.length) return a.length < b.length;
+      return a.row < b.row;
+    });
+    for (std::size_t i = 0; i < ties.size(); ++i) rows[begin + i] = ties[i].row;
+    for (std::size_t run = 0; run < ties.size();) {
+      std::size_t run_end = run + 1;
+      while (run_end < ties.size() && same(ties[run_end], ties[run])) ++run_end;
+      if (run_end - run > 1 && ties[run].length == 8)
+        SortRun(begin + run, begin + run_end, depth + 8);
+      run = run_end;
     }
-    std::vector<std::uint32_t> run_rows(first, last);
-    std::vector<std::uint64_t> run_heads;
-    run_heads.reserve(run_rows.size());
-    for (const std::uint32_t row : run_rows) run_heads.push_back(KeyHead(Key(row), depth));
-    if (!RadixSort(run_heads, run_rows, control)) return false;
-    std::copy(run_rows.begin(), run_rows.end(), first);
-    return SortRuns(begin, end, depth, control);
   }
 };
 
@@ -231,19 +233,39 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
     order.push_back(static_cast<std::uint32_t>(row + offset));
   // Merged straight into the order: no third copy of the entries at the
   // build's busiest moment for memory. On equal keys the first half's row,
-  // the earlier, comes first.
-  order.reserve(order.size() + one.rows.size() + two.rows.size());
-  std::size_t a = 0;
-  std::size_t b = 0;
-  while (a < one.rows.size() || b < two.rows.size()) {
-    bool take_b = a == one.rows.size();
-    if (!take_b && b < two.rows.size()) {
-      take_b = two.heads[b] != one.heads[a]
-                   ? two.heads[b] < one.heads[a]
-                   : CompareKeys(two.Key(two.rows[b]), one.Key(one.rows[a])) < 0;
+  // the earlier, comes first. The two halves of the merge are made at the
+  // same time: the second starts at the first half's middle entry, after
+  // the second half's entries that come before it.
+  const auto second_before_first = [&](std::size_t b, std::size_t a) {
+    return two.heads[b] != one.heads[a]
+               ? two.heads[b] < one.heads[a]
+               : CompareKeys(two.Key(two.rows[b]), one.Key(one.rows[a])) < 0;
+  };
+  const std::size_t base = order.size();
+  order.resize(base + one.rows.size() + two.rows.size());
+  const auto merge = [&](std::size_t a, std::size_t a_end, std::size_t b, std::size_t b_end) {
+    std::size_t to = base + a + b;
+    while (a < a_end || b < b_end) {
+      const bool take_b = a == a_end || (b < b_end && second_before_first(b, a));
+      order[to++] = take_b ? static_cast<std::uint32_t>(two.rows[b++] + offset) : one.rows[a++];
     }
-    order.push_back(take_b ? static_cast<std::uint32_t>(two.rows[b++] + offset) : one.rows[a++]);
+  };
+  const std::size_t a_middle = one.rows.size() / 2;
+  std::size_t b_middle = 0;
+  if (a_middle < one.rows.size()) {
+    std::size_t high = two.rows.size();
+    while (b_middle < high) {  // the first of the second half's not before the middle
+      const std::size_t mid = b_middle + (high - b_middle) / 2;
+      if (second_before_first(mid, a_middle)) {
+        b_middle = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
   }
+  std::thread later([&] { merge(a_middle, one.rows.size(), b_middle, two.rows.size()); });
+  merge(0, a_middle, 0, b_middle);
+  later.join();
   one.rows = {};
   one.heads = {};
   two.rows = {};
