@@ -318,9 +318,14 @@ void ProductIndex::LayOut(IndexedTable&& read, std::vector<std::uint32_t> order)
 
 bool ProductIndex::Meets(const Place& place, const std::vector<ColumnCondition>& conditions,
                          std::string& scratch) const {
+  // Several words in one column: the value is folded once for them all.
+  std::optional<std::size_t> folded_column;
+  std::optional<std::string_view> folded;
   for (const ColumnCondition& condition : conditions) {
-    const std::optional<std::string_view> folded =
-        table_.Folded(place.table_row, condition.column, scratch);
+    if (condition.column != folded_column) {
+      folded = table_.Folded(place.table_row, condition.column, scratch);
+      folded_column = condition.column;
+    }
     if (!folded || !condition.pattern.Matches(*folded)) return false;
   }
   return true;
