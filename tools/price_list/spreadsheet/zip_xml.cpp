@@ -109,7 +109,10 @@ std::string ZipParts::Read(std::string_view name) const {
       entry->second.crc != actual) {
     throw SourceError("it is damaged: its part " + std::string(name) + " fails its checksum");
   }
-  return std::string(bytes.begin(), bytes.end());
+  std::string text;
+  text.reserve(bytes.size() + kParserGuard.size());
+  text.assign(bytes.begin(), bytes.end());
+  return text;
 }
 
 bool IsOpenDocumentPackage(std::string_view zip) {

@@ -30,7 +30,7 @@ class ZipParts {
   // The part uncompressed; SourceError when it is missing or damaged, or
   // fails the checksum its zip directory gives for it (liborcus does not
   // check them: a flipped bit in a stored part would otherwise read as a
-  // different value).
+  // different value). It has room for ParseXml's guard after it.
   std::string Read(std::string_view name) const;
 
   struct Entry {
@@ -82,7 +82,7 @@ class XmlHandler {
 // Runs liborcus's SAX parser over one part; malformed XML is a SourceError
 // naming the part. Handlers see names without their namespace prefix.
 template <class Handler>
-void ParseXml(const std::string& xml, Handler& handler, std::string_view part);
+void ParseXml(std::string xml, Handler& handler, std::string_view part);
 
 void ThrowMalformed(std::string_view part, const char* why);
 
@@ -106,14 +106,13 @@ inline constexpr std::string_view kParserGuard =
 void CheckEntities(std::string_view xml, std::string_view part);
 
 template <class Handler>
-void ParseXml(const std::string& xml, Handler& handler, std::string_view part) {
+void ParseXml(std::string xml, Handler& handler, std::string_view part) {
   const std::size_t start = DocumentStart(xml, part);
   CheckEntities(std::string_view(xml).substr(start), part);
-  std::string guarded;
-  guarded.reserve(xml.size() - start + kParserGuard.size());
-  guarded.append(xml, start, std::string::npos).append(kParserGuard);
+  const std::size_t size = xml.size();
+  xml.append(kParserGuard);  // in the room ZipParts::Read leaves for it
   try {
-    orcus::sax_parser<Handler> parser(guarded.data(), xml.size() - start, handler);
+    orcus::sax_parser<Handler> parser(xml.data() + start, size - start, handler);
     parser.parse();
   } catch (const orcus::parse_error& error) {
     ThrowMalformed(part, error.what());
