@@ -4,6 +4,7 @@
 // ("/xl/worksheets/sheet1.xml", as openpyxl and other libraries write), and
 // text cells may be shared strings or inline strings.
 #include <charconv>
+#include <future>
 #include <map>
 #include <optional>
 
@@ -409,7 +410,14 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
     if (sheet == nullptr || !sheet->type.ends_with("/worksheet")) {
       Damaged("sheet '" + workbook.names[i] + "' is not a worksheet it holds");
     }
+    std::future<std::string> sheet_text;
     if (!formats) {  // read once, for the first sheet that is read
+      // Meanwhile that sheet is uncompressed and checked on a thread of its
+      // own (through a zip reader of its own: one reads one part at a time):
+      // the two are most of the work.
+      sheet_text = std::async(std::launch::async, [zip_bytes, target = sheet->target] {
+        return ZipParts(zip_bytes).Read(target);
+      });
       XlsxStylesHandler styles;
       if (const Relationship* r = OfType(parts, "/styles")) {
         ParseXml(zip.Read(r->target), styles, r->target);
@@ -421,7 +429,8 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
     }
     SheetHandler handler(shared.strings, *formats, workbook.date1904, visit);
     try {
-      ParseXml(zip.Read(sheet->target), handler, sheet->target);
+      ParseXml(sheet_text.valid() ? sheet_text.get() : zip.Read(sheet->target), handler,
+               sheet->target);
     } catch (const SheetHandler::Enough&) {
       // the rest of this sheet is not wanted
     }
