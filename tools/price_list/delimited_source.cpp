@@ -51,7 +51,14 @@ class DelimitedRows : public TableRows {
         reader_(text_, delimiter_) {}
 
   bool Next(ReaderRecord& row) override {
-    if (!reader_.Next(record_)) return false;
+    if (done_) return false;
+    if (!reader_.Next(record_)) {
+      // The text is let go at its end: a large list's memory is wanted for
+      // comparing and writing what was read.
+      done_ = true;
+      text_ = std::string();
+      return false;
+    }
     row.number = static_cast<std::uint32_t>(record_.line);
     row.cells.resize(record_.fields.size());
     for (std::size_t i = 0; i < record_.fields.size(); ++i) {
@@ -62,7 +69,7 @@ class DelimitedRows : public TableRows {
     return true;
   }
 
-  double Progress() const override { return reader_.Progress(); }
+  double Progress() const override { return done_ ? 1.0 : reader_.Progress(); }
 
   std::string Description() const override {
     const std::string delimiter =
@@ -79,8 +86,9 @@ class DelimitedRows : public TableRows {
   std::string encoding_;  // as found or named
   std::string text_;
   char delimiter_;
-  DelimitedReader reader_;
+  DelimitedReader reader_;  // over text_ until done_
   Record record_;
+  bool done_ = false;
 };
 
 }  // namespace

@@ -96,7 +96,9 @@ void PartList::Add(std::string_view part_number, std::string_view price,
                    std::string_view description) {
   for (const std::string_view field : {part_number, price, description}) {
     text_.append(field);
-    ends_.push_back(text_.size());
+    // (A list is far below 4 GiB of text: the import reads at most 1 GiB.)
+    if (text_.size() > UINT32_MAX) throw std::length_error("more than 4 GiB of part texts");
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
   }
   hashes_.push_back(FoldedHash(part_number));
   hashes_.push_back(HashOfContent(price, description));

@@ -40,7 +40,7 @@ class PartList {
     return std::string_view(text_).substr(begin, ends_[f] - begin);
   }
   std::string text_;
-  std::vector<std::size_t> ends_;      // where each field ends in text_
+  std::vector<std::uint32_t> ends_;    // where each field ends in text_
   std::vector<std::uint64_t> hashes_;  // key and content hash of each part
 };
 
