@@ -140,8 +140,7 @@ EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int 
     Same("check: first search right after opening, " + what, rows, reference);
     Line("first search right after opening, " + what, t.ours,
          Check(t.ours <= 0.5 * t.reference, "<= 0.5 x SQLite full read"));
-    Compared("first search right after opening, " + what, t.ours, "SQLite full read",
-             t.reference);
+    Compared("first search right after opening, " + what, t.ours, "SQLite full read", t.reference);
   };
   first_search(two_words, "two words (brass valve)", PlainScan(table, {"brass", "valve"}));
   {
@@ -178,7 +177,10 @@ EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int 
        Ours(db, search_window::DescriptionStatement("ÉCROU")), PlainScan(table, {"écrou"}));
 
   const SideBySide two = SideBySideMs(
-      r, [&] { Ours(db, two_words); }, [&] { PlainScan(table, {"brass", "valve"}); });
+      r, [&] { Ours(db, two_words); },
+      [&] {
+        PlainScan(table, {"brass", "valve"});
+      });
   figures.plain_scan_two_words_ms = two.reference;
   figures.ours_two_words_ms = two.ours;
   sqlite3* raw = nullptr;
