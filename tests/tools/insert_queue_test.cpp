@@ -51,7 +51,8 @@ TEST(InsertQueue, EveryRowArrivesOnceInTheOrderGiven) {
       for (std::size_t r = 0; r < batch.Rows(); ++r) arrived.push_back(Shown(batch, r));
     });
     for (int i = 0; i < kRows; ++i) queue.Add(RowNumber(i));
-    queue.Finish();
+    queue.Close();
+    queue.Wait();
   }
   ASSERT_EQ(arrived.size(), static_cast<std::size_t>(kRows));
   for (int i = 0; i < kRows; ++i) ASSERT_EQ(arrived[i], Shown(RowNumber(i))) << "row " << i;
@@ -68,7 +69,8 @@ TEST(InsertQueue, AFailureToWriteIsRaisedInTheReadingThreadAndEndsTheWriting) {
   std::string raised;
   try {
     for (int i = 0; i < 40000; ++i) queue.Add(RowNumber(i));
-    queue.Finish();
+    queue.Close();
+    queue.Wait();
   } catch (const std::runtime_error& error) {
     raised = error.what();
   }

@@ -54,10 +54,6 @@ class InsertQueue {
   // Waits until every row given is in, and `then` done; raises the failure
   // of the insert or of `then`, if any.
   void Wait();
-  void Finish() {
-    Close();
-    Wait();
-  }
 
  private:
   void Send();  // the batch being filled goes into the queue
