@@ -1,6 +1,8 @@
 #include "bench/bench_process.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -21,6 +23,20 @@ std::string Shell(const std::string& command) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   pclose(pipe);
   return output;
+}
+
+double ShellPeakRssMiB(const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (child < 0) return 0;
+  // wait4's usage of the shell covers the processes it waited for.
+  rusage usage{};
+  int status = 0;
+  if (wait4(child, &status, 0, &usage) != child) return 0;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace bench

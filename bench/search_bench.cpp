@@ -410,11 +410,13 @@ int main(int argc, char* argv[]) {
     std::printf("\nImport\n");
     const std::string tool = (fs::path(o.program).parent_path() / "corvanta-import").string();
     const std::string scratch = (fs::path(o.data) / "import-scratch.mdb").string();
+    double import_peak_mib = 0;  // the largest of the imports below
     const auto import_ms = [&](const char* options) {
       fs::copy_file(db_path, scratch, fs::copy_options::overwrite_existing);
       const auto started = std::chrono::steady_clock::now();
-      bench::Shell("'" + tool + "' '" + csv + "' --into '" + scratch + "' " + options +
-                   " > /dev/null 2>&1");
+      import_peak_mib = std::max(
+          import_peak_mib, bench::ShellPeakRssMiB("'" + tool + "' '" + csv + "' --into '" +
+                                                  scratch + "' " + options + " > /dev/null 2>&1"));
       return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
           .count();
     };
@@ -466,6 +468,13 @@ int main(int argc, char* argv[]) {
          Check(compared[1] <= 1.2 * plain[1], "<= 1.2 x not compared"));
     Compared("import compared with the list replaced", compared[1], "import not compared",
              plain[1]);
+    // 1.5 GB for ten million parts, and no more for fewer.
+    const double import_limit_mib = 1536.0 * std::max(1.0, o.rows / 1e7);
+    std::printf("  %-64s %10.0f MiB  %s\n", "peak resident memory, import of the catalog",
+                import_peak_mib,
+                Check(import_peak_mib > 0 && import_peak_mib <= import_limit_mib,
+                      "<= " + std::to_string(static_cast<int>(import_limit_mib)) + " MiB")
+                    .c_str());
     SpreadsheetImport(o, tool);
   }
 

@@ -32,15 +32,7 @@ std::uint64_t KeyHead(std::string_view key, std::size_t from) {
     std::memcpy(eight, key.data() + from, std::min<std::size_t>(8, key.size() - from));
     for (unsigned i = 0; i < 8; ++i) bytes = (bytes << 8U) | eight[i];
   }
-  // The capital letters among the eight lowered at once: a byte is one when
-  // its top bit is clear and it lies between 'A' and 'Z'.
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kTop = 0x8080808080808080ULL;
-  const std::uint64_t low = bytes & kLow7;
-  const std::uint64_t from_a = low + 0x3F3F3F3F3F3F3F3FULL;  // top bit set from 'A' (0x41) up
-  const std::uint64_t past_z = low + 0x2525252525252525ULL;  // top bit set past 'Z' (0x5A)
-  const std::uint64_t capital = from_a & ~past_z & ~bytes & kTop;
-  return bytes | (capital >> 2U);  // 0x80 >> 2 is 0x20, the lowercase bit
+  return text::AsciiLowerWord(bytes);
 }
 
 void IndexedTable::FoldedCopies::Add(std::size_t row, std::optional<std::string_view> value) {

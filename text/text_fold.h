@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,18 @@ bool IsAscii(std::string_view text);
 // else must be equal.
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 std::string AsciiLower(std::string text);
+// Eight bytes at once, their capital ASCII letters lowered (bytes past ASCII
+// are left as they are): a byte is a capital when its top bit is clear and
+// it lies between 'A' and 'Z'.
+inline std::uint64_t AsciiLowerWord(std::uint64_t bytes) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+  const std::uint64_t low = bytes & kLow7;
+  const std::uint64_t from_a = low + 0x3F3F3F3F3F3F3F3FULL;  // top bit set from 'A' (0x41) up
+  const std::uint64_t past_z = low + 0x2525252525252525ULL;  // top bit set past 'Z' (0x5A)
+  const std::uint64_t capital = from_a & ~past_z & ~bytes & kTop;
+  return bytes | (capital >> 2U);  // 0x80 >> 2 is 0x20, the lowercase bit
+}
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Appends the UTF-8 form of a character (or the raw byte of an invalid one).

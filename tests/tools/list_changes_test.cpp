@@ -136,6 +136,45 @@ TEST_F(ListChanges, ImportAndDryRunSayTheSameChange) {
   EXPECT_EQ(report.find("ab-03"), std::string::npos) << "a case-only difference is no change";
 }
 
+// A large list is compared by hashes, and only the parts that differ are
+// read again from the two files: here from an old list whose rows have
+// gaps (rows deleted by hand), with a part number listed three times that
+// comes back in another order, unchanged.
+TEST_F(ListChanges, AFewDifferencesInALongListAreFoundWhereverItsRowsStand) {
+  std::vector<test_support::ProductRow> rows;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 400; ++i) {
+    const std::string part = "LP-" + std::to_string(1000 + i);
+    const std::string price = std::to_string(i) + ".50";
+    rows.push_back({part, price, "Long part " + std::to_string(i)});
+  }
+  for (const char* size : {"S", "M", "L"}) rows.push_back({"TRIO", "5.00", std::string(size)});
+  std::remove(target.c_str());
+  test_support::WriteProductsFile(target, rows);
+  ASSERT_EQ(RunCommand("sqlite3 " + target + " 'DELETE FROM Product WHERE rowid BETWEEN 10 AND 19'")
+                .status,
+            0);
+  for (std::size_t i = 0; i < 400; ++i) {
+    if (i + 1 >= 10 && i + 1 <= 19) continue;  // deleted from the old list: added again
+    if (i == 200) continue;                    // removed
+    std::string price = *rows[i].list_price;
+    if (i == 300) price = "301.75";  // from 301.50
+    lines.push_back(*rows[i].part_number + "," + price + "," + *rows[i].description);
+  }
+  lines.insert(lines.begin() + 100, {"trio,5.00,L", "TRIO,5.00,S", "Trio,5.00,M"});
+  lines.push_back("LP-1010,10.50,Long part 10");
+  const ToolRun run = Import(Csv(lines), " --report " + dir.File("report.csv"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Compared with the list it replaces: 1 part added, 1 removed, 390 kept "
+                            "(1 part number listed more than once, compared as groups).\n"
+                            "Prices changed: 1 (1 up, 0 down, median change +0.1%)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadBytes(dir.File("report.csv")),
+            "PartNumber,Change,Old,New\r\nLP-1010,added,,10.50\r\n"
+            "LP-1201,removed,201.50,\r\nLP-1301,price,301.50,301.75\r\n");
+}
+
 TEST_F(ListChanges, AListThatLooksWrongIsRefusedUnlessAccepted) {
   const struct {
     const char* what;

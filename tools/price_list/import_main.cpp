@@ -94,8 +94,9 @@ void PrintLeftOut(const price_list::PriceListSource& source) {
 // thread of its own while the new one is read; an import that empties the
 // list on purpose is not compared.
 struct ChangeWatch {
+  explicit ChangeWatch(bool keep_texts) : changes(keep_texts) {}
   bool active = false;
-  std::future<std::optional<price_list::PartList>> old;
+  std::future<std::optional<price_list::CurrentList>> old;
   price_list::ListChanges changes;
   bool compared = false;
 
@@ -114,12 +115,14 @@ void Watch(const price_list::ImportArguments& args, ChangeWatch& watch) {
 }
 
 // Prints the change, or says why the import refuses (the guard). False when
-// the import must not go on.
-bool ReportChanges(const price_list::ImportArguments& args, ChangeWatch& watch) {
+// the import must not go on. `new_texts` reads the new list's texts where the
+// import wrote them (a dry run keeps them).
+bool ReportChanges(const price_list::ImportArguments& args, ChangeWatch& watch,
+                   const price_list::TextsAt& new_texts = {}) {
   if (!watch.active) return true;
-  std::optional<price_list::PartList> old = watch.old.get();
+  std::optional<price_list::CurrentList> old = watch.old.get();
   if (!old) return true;  // a first import: nothing to compare with
-  watch.changes.Compare(std::move(*old));
+  watch.changes.Compare(std::move(*old), new_texts);
   watch.compared = true;
   std::printf("%s", watch.changes.Summary().c_str());
   if (!args.accept_changes) {
@@ -155,7 +158,8 @@ int DryRun(const price_list::ImportArguments& args, long long* rows = nullptr) {
     std::printf("Dry run: nothing is written.\nSource %s: %s\n", args.source.c_str(),
                 source->Description().c_str());
     std::vector<std::string> shown;
-    ChangeWatch changes;
+    // Nothing is written, so the new list's texts are kept for comparing.
+    ChangeWatch changes(true);
     Watch(args, changes);
     const Tally tally = ReadRows(*source, false, [&](const price_list::SourceRow& row) {
       changes.Add(row);
@@ -212,7 +216,7 @@ int Import(const price_list::ImportArguments& args) {
   const auto started = std::chrono::steady_clock::now();
   try {
     auto source = price_list::OpenSource(args.source, args.source_options);
-    ChangeWatch changes;
+    ChangeWatch changes(false);
     Watch(args, changes);
     price_list::ProductWriter writer(args.target);
     price_list::ImportProgress progress(price_list::platform::StandardErrorIsTerminal());
@@ -245,7 +249,10 @@ int Import(const price_list::ImportArguments& args) {
     }
     // The new list is indexed while it is compared with the old one.
     writer.EndRows();
-    if (!ReportChanges(args, changes)) {
+    if (!ReportChanges(args, changes, [&](const std::vector<std::uint32_t>& positions) {
+          return price_list::ReadParts(writer.WrittenRows(), std::string(product_db::kProductTable),
+                                       positions, {}, static_cast<std::size_t>(writer.Rows()));
+        })) {
       unchanged();
       return kExitFailure;
     }

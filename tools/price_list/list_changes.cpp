@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <stdexcept>
+#include <tuple>
 
 #include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
@@ -52,42 +56,75 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 namespace {
 
-// Part numbers meet as the window matches them: case folded. Most are
-// ASCII, folded here byte by byte without a copy.
-using text::IsAscii;
-
-constexpr std::uint64_t kFnvStart = 14695981039346656037ULL;  // FNV-1a, 64 bits
-
-std::uint64_t Hash(std::uint64_t hash, char c) {
-  return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-}
-
-std::uint64_t FoldedHash(std::string_view part) {
-  std::uint64_t hash = kFnvStart;
-  if (IsAscii(part)) {
-    for (const char c : part) hash = Hash(hash, text::AsciiLower(c));
-  } else {
-    for (const char c : text::FoldCase(part)) hash = Hash(hash, c);
+// A 64-bit hash of texts, eight bytes at a time (a multiply and shift
+// mix): two lists' parts are told apart by it only by chance, one pair in
+// about 2^64.
+class Hasher {
+ public:
+  void Add(std::string_view bytes, bool lowered) {
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) Mix(Word(bytes.data() + at, 8), lowered);
+    if (at < bytes.size()) Mix(Word(bytes.data() + at, bytes.size() - at), lowered);
+    // The length ends each text, so that texts run together stay apart.
+    Mix(bytes.size(), false);
   }
-  return hash;
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  static std::uint64_t Word(const char* bytes, std::size_t n) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, n);
+    return word;
+  }
+  void Mix(std::uint64_t word, bool lowered) {
+    hash_ = (hash_ ^ (lowered ? text::AsciiLowerWord(word) : word)) * 0x9E3779B97F4A7C15ULL;
+    hash_ ^= hash_ >> 29U;
+  }
+  std::uint64_t hash_ = 0x243F6A8885A308D3ULL;
+};
+
+// Part numbers meet as the window matches them: case folded. Most are
+// ASCII, lowered here eight bytes at a time without a copy.
+std::uint64_t KeyHash(std::string_view part) {
+  Hasher hash;
+  if (text::IsAscii(part)) {
+    hash.Add(part, true);
+  } else {
+    hash.Add(text::FoldCase(part), false);
+  }
+  return hash.Value();
 }
 
-// Price and description, told apart by their lengths.
-std::uint64_t HashOfContent(std::string_view price, std::string_view description) {
-  std::uint64_t hash = kFnvStart;
-  for (const char c : price) hash = Hash(hash, c);
-  hash = Hash(hash, static_cast<char>(price.size()));
-  for (const char c : description) hash = Hash(hash, c);
-  return Hash(hash, static_cast<char>(description.size()));
+std::uint64_t ContentHash(std::string_view price, std::string_view description) {
+  Hasher hash;
+  hash.Add(price, false);
+  hash.Add(description, false);
+  return hash.Value();
 }
 
 bool SameFolded(std::string_view a, std::string_view b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return text::AsciiLower(x) == text::AsciiLower(y);
-           });
-  }
+  if (text::IsAscii(a) && text::IsAscii(b)) return text::EqualsIgnoringAsciiCase(a, b);
   return text::FoldCase(a) == text::FoldCase(b);
+}
+
+// Whether the parts of one key in the old list and in the new have the same
+// contents, in any order (a part number listed several times).
+bool SameContents(std::span<const PartHash> old, std::span<const PartHash> now) {
+  if (old.size() != now.size() || old.empty()) return false;
+  if (old.size() == 1) return old.front().content == now.front().content;
+  std::vector<std::uint64_t> before;
+  std::vector<std::uint64_t> after;
+  for (const PartHash& part : old) before.push_back(part.content);
+  for (const PartHash& part : now) after.push_back(part.content);
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  return before == after;
+}
+
+std::string_view Text(const std::optional<std::string_view>& value) { return value.value_or(""); }
+
+std::string SelectParts(const std::string& table) {
+  return "SELECT PartNumber, ListPrice, PartDescription FROM \"" + table + "\"";
 }
 
 }  // namespace
@@ -100,128 +137,238 @@ void PartList::Add(std::string_view part_number, std::string_view price,
     if (text_.size() > UINT32_MAX) throw std::length_error("more than 4 GiB of part texts");
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
   }
-  hashes_.push_back(FoldedHash(part_number));
-  hashes_.push_back(HashOfContent(price, description));
 }
 
-std::optional<PartList> ReadCurrentList(const std::string& path) {
+void PartHashes::Add(std::string_view part_number, std::string_view price,
+                     std::string_view description) {
+  constexpr std::size_t kBlock = std::size_t{1} << 16U;
+  if (size_ >= UINT32_MAX) throw std::length_error("more than 4 billion parts");
+  if (blocks_.empty() || blocks_.back().size() == kBlock) blocks_.emplace_back().reserve(kBlock);
+  blocks_.back().push_back(
+      {KeyHash(part_number), ContentHash(price, description), static_cast<std::uint32_t>(size_++)});
+}
+
+void PartHashes::SortByKey() {
+  parts_.reserve(size_);
+  for (std::vector<PartHash>& block : blocks_) {
+    parts_.insert(parts_.end(), block.begin(), block.end());
+    block = {};
+  }
+  blocks_.clear();
+  std::sort(parts_.begin(), parts_.end(), [](const PartHash& a, const PartHash& b) {
+    return a.key != b.key ? a.key < b.key : a.position < b.position;
+  });
+}
+
+PartList ReadParts(const product_db::SqliteDatabase& db, const std::string& table,
+                   const std::vector<std::uint32_t>& positions,
+                   const std::vector<std::int64_t>& rowids, std::size_t table_rows) {
+  PartList parts;
+  const auto add = [&](const product_db::SqliteStatement& row) {
+    parts.Add(Text(row.ColumnText(0)), Text(row.ColumnText(1)), Text(row.ColumnText(2)));
+  };
+  const auto gone = [] { return std::runtime_error("the price list changed while it was read"); };
+  // A few parts are looked up by rowid; many are picked out of one pass over
+  // the table, which costs less than a lookup each from about one in sixteen.
+  if (positions.size() < table_rows / 16) {
+    product_db::SqliteStatement select = db.Prepare(SelectParts(table) + " WHERE rowid = ?1");
+    for (const std::uint32_t at : positions) {
+      select.BindInt(1, rowids.empty() ? std::int64_t{at} + 1 : rowids[at]);
+      if (!select.Step()) throw gone();
+      add(select);
+      select.Reset();
+    }
+  } else {
+    product_db::SqliteStatement select = db.Prepare(SelectParts(table) + " ORDER BY rowid");
+    std::size_t next = 0;
+    for (std::uint32_t at = 0; next < positions.size() && select.Step(); ++at) {
+      if (at != positions[next]) continue;
+      add(select);
+      ++next;
+    }
+    if (next < positions.size()) throw gone();
+  }
+  return parts;
+}
+
+std::optional<CurrentList> ReadCurrentList(const std::string& path) {
   if (product_db::platform::RegularFileSize(path) == 0) return std::nullopt;
   try {
-    const product_db::SqliteDatabase db = product_db::SqliteDatabase::OpenReadOnly(path);
-    const std::string table = db.ResolveTable(std::string(product_db::kProductTable));
-    product_db::SqliteStatement select =
-        db.Prepare("SELECT PartNumber, ListPrice, PartDescription FROM \"" + table + "\"");
-    PartList parts;
-    while (select.Step()) {
-      parts.Add(select.ColumnText(0).value_or(""), select.ColumnText(1).value_or(""),
-                select.ColumnText(2).value_or(""));
+    auto db = std::make_shared<product_db::SqliteDatabase>(
+        product_db::SqliteDatabase::OpenReadOnly(path));
+    const std::string table = db->ResolveTable(std::string(product_db::kProductTable));
+    CurrentList list;
+    // The rowids are kept only when they are not 1, 2, 3... (as an import
+    // writes them).
+    auto rowids = std::make_shared<std::vector<std::int64_t>>();
+    {
+      product_db::SqliteStatement select =
+          db->Prepare("SELECT rowid, PartNumber, ListPrice, PartDescription FROM \"" + table +
+                      "\" ORDER BY rowid");
+      while (select.Step()) {
+        const std::int64_t rowid = select.ColumnInt(0);
+        const auto dense = static_cast<std::int64_t>(list.parts.Size()) + 1;
+        if (rowids->empty() && rowid != dense) {
+          for (std::int64_t i = 1; i < dense; ++i) rowids->push_back(i);
+        }
+        if (!rowids->empty()) rowids->push_back(rowid);
+        list.parts.Add(Text(select.ColumnText(1)), Text(select.ColumnText(2)),
+                       Text(select.ColumnText(3)));
+      }
     }
-    return parts;
+    list.parts.SortByKey();
+    const std::size_t rows = list.parts.Size();
+    list.texts = [db, table, rowids, rows](const std::vector<std::uint32_t>& positions) {
+      return ReadParts(*db, table, positions, *rowids, rows);
+    };
+    return list;
   } catch (const std::exception&) {
     return std::nullopt;  // nothing readable to compare with: a first import
   }
 }
 
 void ListChanges::Add(const SourceRow& row) {
-  new_.Add(row.PartNumber().value_or(""),
-           row.ListPrice() ? std::string_view(*row.ListPrice()) : product_db::kDefaultListPrice,
-           row.Description().value_or(""));
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? std::string_view(*value) : std::string_view();
+  };
+  const std::string_view price =
+      row.ListPrice() ? std::string_view(*row.ListPrice()) : product_db::kDefaultListPrice;
+  new_.Add(text(row.PartNumber()), price, text(row.Description()));
+  if (keep_texts_) new_texts_.Add(text(row.PartNumber()), price, text(row.Description()));
 }
 
-void ListChanges::Compare(PartList old) {
-  old_ = std::move(old);
-  // Every part of both lists by the hash of its folded part number, sorted:
-  // parts of one part number then stand together.
-  struct Entry {
-    std::uint64_t hash;
-    std::uint64_t content;
-    std::uint32_t index;
-    bool is_new;
+void ListChanges::Compare(CurrentList old, const TextsAt& new_texts) {
+  old_size_ = old.parts.Size();
+  new_.SortByKey();
+  // Both lists by key, side by side: a key whose parts in both lists have
+  // the same contents is a part kept unchanged, told from the hashes alone
+  // (for two different parts to pass, two 64-bit hashes would have to
+  // collide). Every other key's parts have their texts read, to be compared.
+  const std::vector<PartHash>& a = old.parts.Parts();
+  const std::vector<PartHash>& b = new_.Parts();
+  std::vector<std::uint32_t> old_at;  // the positions of those parts, key by key
+  std::vector<std::uint32_t> new_at;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // where each key's begin in them
+  for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
+    const std::uint64_t key =
+        j == b.size() || (i < a.size() && a[i].key < b[j].key) ? a[i].key : b[j].key;
+    std::size_t i_end = i;
+    std::size_t j_end = j;
+    while (i_end < a.size() && a[i_end].key == key) ++i_end;
+    while (j_end < b.size() && b[j_end].key == key) ++j_end;
+    if (SameContents({a.data() + i, a.data() + i_end}, {b.data() + j, b.data() + j_end})) {
+      ++kept_;
+      if (i_end - i > 1) ++groups_;
+    } else {
+      runs.emplace_back(old_at.size(), new_at.size());
+      for (; i < i_end; ++i) old_at.push_back(a[i].position);
+      for (; j < j_end; ++j) new_at.push_back(b[j].position);
+    }
+    i = i_end;
+    j = j_end;
+  }
+  runs.emplace_back(old_at.size(), new_at.size());
+  // The texts, read in each list's order; a part's place among them is its
+  // position's place among the positions read.
+  const auto read = [](std::vector<std::uint32_t> positions, const TextsAt& texts) {
+    std::sort(positions.begin(), positions.end());
+    PartList parts = positions.empty() ? PartList() : texts(positions);
+    return std::make_pair(std::move(positions), std::move(parts));
   };
-  std::vector<Entry> entries;
-  entries.reserve(old_.Size() + new_.Size());
-  for (std::size_t i = 0; i < old_.Size(); ++i) {
-    entries.push_back({old_.KeyHash(i), old_.ContentHash(i), static_cast<std::uint32_t>(i), false});
-  }
-  for (std::size_t i = 0; i < new_.Size(); ++i) {
-    entries.push_back({new_.KeyHash(i), new_.ContentHash(i), static_cast<std::uint32_t>(i), true});
-  }
-  // By hash, then old before new, each in its list's order: a radix sort by
-  // the hash, 16 bits a pass, keeps the order within equal hashes.
-  std::vector<Entry> sorted(entries.size());
-  for (unsigned shift = 0; shift < 64; shift += 16) {
-    std::vector<std::size_t> counts(65537, 0);
-    for (const Entry& e : entries) ++counts[((e.hash >> shift) & 0xFFFFU) + 1];
-    for (std::size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
-    for (const Entry& e : entries) sorted[counts[(e.hash >> shift) & 0xFFFFU]++] = e;
-    entries.swap(sorted);
-  }
-  const auto part_of = [this](const Entry& e) {
-    return e.is_new ? new_.PartNumber(e.index) : old_.PartNumber(e.index);
+  const auto [old_read, old_texts] = read(old_at, old.texts);
+  old = {};  // the file is let go of
+  std::vector<std::uint32_t> new_read;
+  PartList fetched;
+  if (!keep_texts_) std::tie(new_read, fetched) = read(new_at, new_texts);
+  const PartList& now = keep_texts_ ? new_texts_ : fetched;
+  const auto place = [](const std::vector<std::uint32_t>& read, std::uint32_t position) {
+    return static_cast<std::size_t>(std::lower_bound(read.begin(), read.end(), position) -
+                                    read.begin());
   };
   std::vector<std::size_t> olds;
   std::vector<std::size_t> news;
-  for (std::size_t at = 0; at < entries.size();) {
-    std::size_t end = at;
-    while (end < entries.size() && entries[end].hash == entries[at].hash) ++end;
-    // Within a run of one hash, the part numbers that really are one (two
-    // different ones sharing a hash are compared apart).
-    // The common case, one part number in both lists unchanged, is told
-    // from the hashes alone, without reading the texts: for two different
-    // parts to pass, both 64-bit hashes would have to collide.
-    if (end - at == 2 && !entries[at].is_new && entries[at + 1].is_new &&
-        entries[at].content == entries[at + 1].content) {
-      ++kept_;
-      at = end;
-      continue;
+  for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+    olds.clear();
+    news.clear();
+    for (std::size_t k = runs[r].first; k < runs[r + 1].first; ++k) {
+      olds.push_back(place(old_read, old_at[k]));
     }
-    const bool one_part = std::all_of(
-        entries.begin() + static_cast<long>(at) + 1, entries.begin() + static_cast<long>(end),
-        [&](const Entry& e) { return SameFolded(part_of(entries[at]), part_of(e)); });
-    if (one_part) {
-      olds.clear();
-      news.clear();
-      for (std::size_t k = at; k < end; ++k) {
-        (entries[k].is_new ? news : olds).push_back(entries[k].index);
-      }
-      CompareGroup(olds, news);
-    } else {
-      std::vector<bool> taken(end - at, false);
-      for (std::size_t first = at; first < end; ++first) {
-        if (taken[first - at]) continue;
-        olds.clear();
-        news.clear();
-        for (std::size_t k = first; k < end; ++k) {
-          if (taken[k - at] || !SameFolded(part_of(entries[first]), part_of(entries[k]))) {
-            continue;
-          }
-          taken[k - at] = true;
-          (entries[k].is_new ? news : olds).push_back(entries[k].index);
-        }
-        CompareGroup(olds, news);
-      }
+    for (std::size_t k = runs[r].second; k < runs[r + 1].second; ++k) {
+      news.push_back(keep_texts_ ? new_at[k] : place(new_read, new_at[k]));
     }
-    at = end;
+    CompareRun(old_texts, olds, now, news);
   }
-  std::sort(differences_.begin(), differences_.end(),
-            [](const Difference& a, const Difference& b) { return a.part_number < b.part_number; });
+  std::stable_sort(
+      differences_.begin(), differences_.end(),
+      [](const Difference& a, const Difference& b) { return a.part_number < b.part_number; });
+  std::sort(removed_examples_.begin(), removed_examples_.end());
 }
 
-void ListChanges::CompareGroup(const std::vector<std::size_t>& olds,
-                               const std::vector<std::size_t>& news) {
+void ListChanges::CompareRun(const PartList& old, const std::vector<std::size_t>& olds,
+                             const PartList& now, const std::vector<std::size_t>& news) {
+  // Within a run of one hash, the part numbers that really are one (two
+  // different ones sharing a hash are compared apart).
+  const std::string_view first =
+      olds.empty() ? now.PartNumber(news.front()) : old.PartNumber(olds.front());
+  const bool one_part =
+      std::all_of(olds.begin(), olds.end(),
+                  [&](std::size_t i) { return SameFolded(first, old.PartNumber(i)); }) &&
+      std::all_of(news.begin(), news.end(),
+                  [&](std::size_t i) { return SameFolded(first, now.PartNumber(i)); });
+  if (one_part) {
+    CompareGroup(old, olds, now, news);
+    return;
+  }
+  std::vector<bool> old_taken(olds.size(), false);
+  std::vector<bool> new_taken(news.size(), false);
+  std::vector<std::size_t> some_olds;
+  std::vector<std::size_t> some_news;
+  for (;;) {
+    // The first part not yet compared, and every other of its part number.
+    const auto o = std::find(old_taken.begin(), old_taken.end(), false);
+    const auto n = std::find(new_taken.begin(), new_taken.end(), false);
+    if (o == old_taken.end() && n == new_taken.end()) return;
+    const std::string_view part = o != old_taken.end()
+                                      ? old.PartNumber(olds[o - old_taken.begin()])
+                                      : now.PartNumber(news[n - new_taken.begin()]);
+    some_olds.clear();
+    some_news.clear();
+    for (std::size_t k = 0; k < olds.size(); ++k) {
+      if (old_taken[k] || !SameFolded(part, old.PartNumber(olds[k]))) continue;
+      old_taken[k] = true;
+      some_olds.push_back(olds[k]);
+    }
+    for (std::size_t k = 0; k < news.size(); ++k) {
+      if (new_taken[k] || !SameFolded(part, now.PartNumber(news[k]))) continue;
+      new_taken[k] = true;
+      some_news.push_back(news[k]);
+    }
+    CompareGroup(old, some_olds, now, some_news);
+  }
+}
+
+void ListChanges::CompareGroup(const PartList& old, const std::vector<std::size_t>& olds,
+                               const PartList& now, const std::vector<std::size_t>& news) {
   const auto text = [](std::string_view view) { return std::string(view); };
   if (olds.empty()) {
     ++added_;
     for (const std::size_t i : news) {
-      differences_.push_back({text(new_.PartNumber(i)), "added", "", text(new_.Price(i))});
+      differences_.push_back({text(now.PartNumber(i)), "added", "", text(now.Price(i))});
     }
     return;
   }
   if (news.empty()) {
     ++removed_;
-    removed_parts_.push_back(olds.front());
+    // The guard names the first few by part number.
+    removed_examples_.emplace_back(old.PartNumber(olds.front()));
+    if (removed_examples_.size() > 2 * kExamples) {
+      std::nth_element(removed_examples_.begin(),
+                       removed_examples_.begin() + static_cast<long>(kExamples),
+                       removed_examples_.end());
+      removed_examples_.resize(kExamples);
+    }
     for (const std::size_t i : olds) {
-      differences_.push_back({text(old_.PartNumber(i)), "removed", text(old_.Price(i)), ""});
+      differences_.push_back({text(old.PartNumber(i)), "removed", text(old.Price(i)), ""});
     }
     return;
   }
@@ -233,12 +380,12 @@ void ListChanges::CompareGroup(const std::vector<std::size_t>& olds,
     std::vector<std::pair<std::string_view, std::string_view>> after;
     before.reserve(olds.size());
     after.reserve(news.size());
-    for (const std::size_t i : olds) before.emplace_back(old_.Price(i), old_.Description(i));
-    for (const std::size_t i : news) after.emplace_back(new_.Price(i), new_.Description(i));
+    for (const std::size_t i : olds) before.emplace_back(old.Price(i), old.Description(i));
+    for (const std::size_t i : news) after.emplace_back(now.Price(i), now.Description(i));
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     if (before != after) {
-      differences_.push_back({text(new_.PartNumber(news.front())), "changed, as a group of rows",
+      differences_.push_back({text(now.PartNumber(news.front())), "changed, as a group of rows",
                               std::to_string(olds.size()) + " rows",
                               std::to_string(news.size()) + " rows"});
     }
@@ -246,10 +393,10 @@ void ListChanges::CompareGroup(const std::vector<std::size_t>& olds,
   }
   const std::size_t o = olds.front();
   const std::size_t n = news.front();
-  const std::string_view was_price = old_.Price(o);
-  const std::string_view is_price = new_.Price(n);
-  if (was_price == is_price && old_.Description(o) == new_.Description(n)) return;
-  const std::string part = text(new_.PartNumber(n));
+  const std::string_view was_price = old.Price(o);
+  const std::string_view is_price = now.Price(n);
+  if (was_price == is_price && old.Description(o) == now.Description(n)) return;
+  const std::string part = text(now.PartNumber(n));
   if (was_price != is_price) {
     const auto a = Number(text(was_price));
     const auto b = Number(text(is_price));
@@ -266,10 +413,10 @@ void ListChanges::CompareGroup(const std::vector<std::size_t>& olds,
     changes_.push_back({part, text(was_price), text(is_price), ratio});
     differences_.push_back({part, "price", text(was_price), text(is_price)});
   }
-  if (old_.Description(o) != new_.Description(n)) {
+  if (old.Description(o) != now.Description(n)) {
     ++descriptions_;
     differences_.push_back(
-        {part, "description", text(old_.Description(o)), text(new_.Description(n))});
+        {part, "description", text(old.Description(o)), text(now.Description(n))});
   }
 }
 
@@ -323,17 +470,15 @@ std::string ListChanges::Summary() const {
 }
 
 std::optional<std::string> ListChanges::LooksWrong() const {
-  if (old_.Size() == 0) return std::nullopt;          // a first import: nothing to guard
+  if (old_size_ == 0) return std::nullopt;            // a first import: nothing to guard
   const std::size_t parts_before = removed_ + kept_;  // its part numbers
   std::string why;
   if (static_cast<double>(removed_) > kMaxRemovedShare * static_cast<double>(parts_before)) {
     why += "\n  " + std::to_string(removed_) + " of its " + std::to_string(parts_before) +
            " parts would be removed (more than half), e.g.";
-    std::vector<std::string> names;
-    for (const std::size_t i : removed_parts_) names.emplace_back(old_.PartNumber(i));
-    const std::size_t shown = std::min(names.size(), kExamples);
-    std::partial_sort(names.begin(), names.begin() + static_cast<long>(shown), names.end());
-    for (std::size_t i = 0; i < shown; ++i) why += " " + names[i];
+    for (std::size_t i = 0; i < removed_examples_.size() && i < kExamples; ++i) {
+      why += " " + removed_examples_[i];
+    }
   }
   const std::size_t suspect = zeroed_.size() + factor_.size();
   if (kept_ > 0 &&

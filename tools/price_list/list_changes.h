@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "product_db/sqlite_db.h"
 #include "tools/price_list/price_list_source.h"
 
 // What an import changes in the price list it replaces, and whether the
@@ -28,11 +30,6 @@ class PartList {
   std::string_view PartNumber(std::size_t i) const { return Field(3 * i); }
   std::string_view Price(std::size_t i) const { return Field(3 * i + 1); }
   std::string_view Description(std::size_t i) const { return Field(3 * i + 2); }
-  // The hash of part i's folded part number, and of its price and
-  // description: parts are matched and told unchanged by these first, so
-  // that comparing two lists reads their texts only where they differ.
-  std::uint64_t KeyHash(std::size_t i) const { return hashes_[2 * i]; }
-  std::uint64_t ContentHash(std::size_t i) const { return hashes_[2 * i + 1]; }
 
  private:
   std::string_view Field(std::size_t f) const {
@@ -40,21 +37,67 @@ class PartList {
     return std::string_view(text_).substr(begin, ends_[f] - begin);
   }
   std::string text_;
-  std::vector<std::uint32_t> ends_;    // where each field ends in text_
-  std::vector<std::uint64_t> hashes_;  // key and content hash of each part
+  std::vector<std::uint32_t> ends_;  // where each field ends in text_
 };
 
-// The parts of the price list at `path`; nullopt when there is none to
-// replace (no file, or no table Product in it).
-std::optional<PartList> ReadCurrentList(const std::string& path);
+// What two lists are compared by first: each part's hash of its folded part
+// number and of its price and description, and where it stands in its list.
+// Only the parts these do not show unchanged have their texts read (a list
+// of ten million parts is 0.7 GB of text, its hashes a third of that).
+struct PartHash {
+  std::uint64_t key;
+  std::uint64_t content;
+  std::uint32_t position;
+};
+class PartHashes {
+ public:
+  void Add(std::string_view part_number, std::string_view price, std::string_view description);
+  std::size_t Size() const { return size_; }
+  // Sorts the parts by key, each key's in their list's order.
+  void SortByKey();
+  // After SortByKey.
+  const std::vector<PartHash>& Parts() const { return parts_; }
+
+ private:
+  // Added a block at a time (a vector grown by doubling would for a moment
+  // hold a large list twice over), then put together for sorting.
+  std::vector<std::vector<PartHash>> blocks_;
+  std::vector<PartHash> parts_;
+  std::size_t size_ = 0;
+};
+
+// The texts of the parts at `positions` (ascending) of a list, in that order.
+using TextsAt = std::function<PartList(const std::vector<std::uint32_t>& positions)>;
+
+// The parts at `positions` of table `table`, whose rows stand in the order
+// of `rowids` (ascending; empty for 1, 2, 3...), from `db`.
+PartList ReadParts(const product_db::SqliteDatabase& db, const std::string& table,
+                   const std::vector<std::uint32_t>& positions,
+                   const std::vector<std::int64_t>& rowids, std::size_t table_rows);
+
+// The list being replaced: its parts' hashes, sorted by key, and where to
+// read their texts (the file, held open until the comparison ends).
+struct CurrentList {
+  PartHashes parts;
+  TextsAt texts;
+};
+
+// The list at `path`, or nullopt when there is none to replace (no file, or
+// no table Product in it).
+std::optional<CurrentList> ReadCurrentList(const std::string& path);
 
 class ListChanges {
  public:
+  // With `keep_texts` the new list's texts are kept as its parts are added
+  // (a dry run, which writes them nowhere); otherwise Compare reads them
+  // from where the import wrote them.
+  explicit ListChanges(bool keep_texts = false) : keep_texts_(keep_texts) {}
+
   // A part of the new list, as it will be stored.
   void Add(const SourceRow& row);
   // Compares the new list with `old`, the one it replaces; call once, after
-  // the last Add.
-  void Compare(PartList old);
+  // the last Add. `new_texts` reads the new list's texts unless they were kept.
+  void Compare(CurrentList old, const TextsAt& new_texts = {});
 
   // The summary an import and a dry run print.
   std::string Summary() const;
@@ -74,16 +117,23 @@ class ListChanges {
     std::string part_number, what, old_value, new_value;
   };
 
-  void CompareGroup(const std::vector<std::size_t>& olds, const std::vector<std::size_t>& news);
+  // The parts of one part number: their places in `old` and in `now`.
+  void CompareGroup(const PartList& old, const std::vector<std::size_t>& olds, const PartList& now,
+                    const std::vector<std::size_t>& news);
+  // The parts of one hash of a part number (told apart by their texts).
+  void CompareRun(const PartList& old, const std::vector<std::size_t>& olds, const PartList& now,
+                  const std::vector<std::size_t>& news);
 
-  PartList old_;
-  PartList new_;
+  bool keep_texts_;
+  PartHashes new_;
+  PartList new_texts_;  // with keep_texts_
+  std::size_t old_size_ = 0;
   std::size_t added_ = 0, removed_ = 0, kept_ = 0, groups_ = 0;
   std::size_t up_ = 0, down_ = 0, descriptions_ = 0;
-  std::vector<PriceChange> changes_;        // kept parts whose price changed
-  std::vector<std::string> zeroed_;         // kept parts whose price became 0.00 or empty
-  std::vector<PriceChange> factor_;         // changed by kSuspectPriceFactor or more
-  std::vector<std::size_t> removed_parts_;  // in old_
+  std::vector<PriceChange> changes_;           // kept parts whose price changed
+  std::vector<std::string> zeroed_;            // kept parts whose price became 0.00 or empty
+  std::vector<PriceChange> factor_;            // changed by kSuspectPriceFactor or more
+  std::vector<std::string> removed_examples_;  // the first few removed, by part number
   std::vector<Difference> differences_;
 };
 

@@ -36,8 +36,10 @@ void ProductWriter::StartDatabase(const std::string& path) {
   // The indexes are made once the rows are in (EndRows). The table's
   // CHECKs are the row rules' limits, which every row added has passed
   // (RowProblem): testing them again would cost a tenth of the import.
+  // Rows only ever go at the table's end, so a small cache writes them as
+  // fast as a large one.
   db_->Execute(
-      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -131072; "
+      "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -32768; "
       "PRAGMA ignore_check_constraints = ON; BEGIN;" +
       product_db::ProductTableSql());
   insert_ = db_->Prepare(InsertSql(true));
@@ -85,6 +87,12 @@ void ProductWriter::BuildIndexes() {
       "PRAGMA ignore_check_constraints = OFF; PRAGMA cache_size = -2000; "
       "PRAGMA threads = " +
       std::to_string(SortThreads()) + ";" + product_db::ProductIndexesSql());
+}
+
+const product_db::SqliteDatabase& ProductWriter::WrittenRows() {
+  EndRows();
+  queue_->Wait();
+  return *db_;
 }
 
 void ProductWriter::SetPricesDate(const std::string& iso_date) { prices_date_ = iso_date; }

@@ -42,6 +42,9 @@ class ProductWriter {
   // No more rows: the writer goes on to index them on its own thread, while
   // the caller may do other work before Commit (which waits for it).
   void EndRows();
+  // The new file's database once every row and its indexes are in (waits
+  // for them), to read rows back from before Commit: row n is rowid n.
+  const product_db::SqliteDatabase& WrittenRows();
   // The date the prices are valid from (an ISO date), recorded at Commit.
   void SetPricesDate(const std::string& iso_date);
   // Finishes the file, syncs it and renames it over the target.

@@ -1,5 +1,6 @@
 #include "tools/price_list/source_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -89,6 +90,10 @@ class SourceBytes {
   SourceBytes(const SourceBytes&) = delete;
   SourceBytes& operator=(const SourceBytes&) = delete;
 
+  // The size a regular file had when opened (what it will hold, unless it
+  // changes meanwhile, which CheckWhole refuses); 0 for a stream.
+  std::size_t ExpectedSize() const { return regular_ ? static_cast<std::size_t>(before_.size) : 0; }
+
   // The count read into `buffer`, 0 at the end; raises on a failed read.
   std::size_t Read(char* buffer, std::size_t size) {
     if (regular_) {
@@ -125,6 +130,9 @@ class SourceBytes {
 std::string ReadSource(const std::string& path, const SourceLimits& limits) {
   SourceBytes source(path);
   std::string bytes;
+  // Room for the whole file at once: grown as it is read, a large file would
+  // for a moment be in memory twice over.
+  bytes.reserve(std::min(source.ExpectedSize(), limits.max_bytes) + 1);
   std::size_t line = 1;
   std::size_t line_start = 0;
   char buffer[1 << 16];
