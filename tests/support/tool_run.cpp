@@ -9,7 +9,9 @@
 
 namespace test_support {
 
-ToolRun RunCommand(const std::string& command) {
+namespace {
+
+ToolRun RunOnce(const std::string& command) {
   ToolRun run{0, ""};
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   char buffer[4096];
@@ -19,6 +21,23 @@ ToolRun RunCommand(const std::string& command) {
   for (std::size_t at = run.output.find("\r\n"); at != std::string::npos;
        at = run.output.find("\r\n", at)) {
     run.output.erase(at, 1);
+  }
+  return run;
+}
+
+}  // namespace
+
+ToolRun RunCommand(const std::string& command) {
+  ToolRun run = RunOnce(command);
+  // Once in some hundreds of starts on a busy machine, Wine ends a program
+  // it was starting with status 1 before the program runs, saying nothing.
+  // The import never fails without saying why (the Linux run holds it to
+  // that), so such a start is made again, once, and said in the log.
+  if (ImportIsWindows() && command.starts_with(ImportCommand()) && run.status == 1 &&
+      run.output.empty()) {
+    std::fprintf(stderr, "(Wine gave status 1 and no output; started again: %s)\n",
+                 command.c_str());
+    run = RunOnce(command);
   }
   return run;
 }
