@@ -69,7 +69,8 @@ class IndexedTable {
                                          std::string& scratch) const;
   // Calls `hit` with each row whose folded description holds `needle` (a
   // folded text): first those kept only as stored, in order, then those
-  // kept folded, in order.
+  // kept folded, in order. `hit` is given the text searched and what it is:
+  // hit(row, text, TextForm::kAsStored or TextForm::kFolded).
   template <typename Hit>
   void FindInDescriptions(std::string_view needle, const Hit& hit) const;
 
@@ -97,8 +98,20 @@ class IndexedTable {
   FoldedCopies folded_descriptions_;
 };
 
-// Calls `hit` with each cell of `cells` in which `find` finds `needle`, once
-// a cell, in order. Each segment's texts are searched as one: a place that
+// How a description searched is kept: as stored, then all ASCII (searched
+// ignoring ASCII case), or folded.
+enum class TextForm { kAsStored, kFolded };
+
+// Whether `text`, kept as `form` says, holds the folded text `literal`.
+inline bool Holds(std::string_view text, TextForm form, std::string_view literal) {
+  if (form == TextForm::kFolded) return FindText(text, literal) != std::string_view::npos;
+  // A literal that is not all ASCII is in no ASCII text.
+  return text::IsAscii(literal) &&
+         FindTextIgnoringAsciiCase(text, literal) != std::string_view::npos;
+}
+
+// Calls `hit` with each cell of `cells` in which `find` finds `needle`, and
+// the cell's text, once a cell, in order. Each segment's texts are searched as one: a place that
 // runs over a cell's end is passed by.
 template <typename Find, typename Hit>
 void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit);
@@ -123,7 +136,8 @@ void ScanCells(const CellStore& cells, std::string_view needle, const Find& find
                            ends.begin() + static_cast<std::ptrdiff_t>(bound), at) -
           ends.begin());
       if (at + needle.size() <= ends[cell]) {
-        hit(segment.first + cell);
+        const std::size_t begin = cell == 0 ? 0 : ends[cell - 1];
+        hit(segment.first + cell, std::string_view(segment.text).substr(begin, ends[cell] - begin));
         from = ends[cell];  // one hit is enough for a cell
         ++cell;
       } else {
@@ -137,12 +151,17 @@ template <typename Hit>
 void IndexedTable::FindInDescriptions(std::string_view needle, const Hit& hit) const {
   // A needle that is not all ASCII is in no ASCII description.
   if (text::IsAscii(needle)) {
-    ScanCells(descriptions_, needle, FindTextIgnoringAsciiCase, [&](std::size_t row) {
-      if (!folded_descriptions_.kept[row]) hit(row);
+    const auto find = [](std::string_view text, std::string_view literal, std::size_t from) {
+      return FindTextIgnoringAsciiCase(text, literal, from);
+    };
+    ScanCells(descriptions_, needle, find, [&](std::size_t row, std::string_view text) {
+      if (!folded_descriptions_.kept[row]) hit(row, text, TextForm::kAsStored);
     });
   }
   ScanCells(folded_descriptions_.texts, needle, FindText,
-            [&](std::size_t i) { hit(std::size_t{folded_descriptions_.rows[i]}); });
+            [&](std::size_t i, std::string_view text) {
+              hit(std::size_t{folded_descriptions_.rows[i]}, text, TextForm::kFolded);
+            });
 }
 
 }  // namespace product_db

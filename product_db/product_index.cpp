@@ -347,8 +347,18 @@ void ProductIndex::PrefixRun(std::string_view prefix, const Check& check) const 
 }
 
 template <typename Check>
-void ProductIndex::DescriptionScan(std::string_view needle, const Check& check) const {
-  table_.FindInDescriptions(needle, [&](std::size_t row) { check({position_[row], row}); });
+void ProductIndex::DescriptionScan(std::string_view needle,
+                                   const std::vector<std::string_view>& also,
+                                   const Check& check) const {
+  // A row is looked at whole (folded, matched, found its place) only once
+  // the text found holds every other word too: most rows with one word of
+  // several lack another.
+  table_.FindInDescriptions(needle, [&](std::size_t row, std::string_view text, TextForm form) {
+    for (const std::string_view literal : also) {
+      if (!Holds(text, form, literal)) return;
+    }
+    check({position_[row], row});
+  });
 }
 
 template <typename Check>
@@ -363,14 +373,16 @@ std::vector<std::uint32_t> ProductIndex::Search(
   // literal is looked for in the description buffer.
   std::string_view prefix;
   std::string_view needle;
+  std::vector<std::string_view> literals;  // every description condition's
   for (const ColumnCondition& condition : conditions) {
     if (condition.column == part_column_ &&
         condition.pattern.LeadingLiteral().size() > prefix.size()) {
       prefix = condition.pattern.LeadingLiteral();
     }
     const std::optional<std::string_view> literal = condition.pattern.RequiredLiteral();
-    if (condition.column == description_column_ && literal && literal->size() > needle.size()) {
-      needle = *literal;
+    if (condition.column == description_column_ && literal) {
+      literals.push_back(*literal);
+      if (literal->size() > needle.size()) needle = *literal;
     }
   }
 
@@ -383,7 +395,8 @@ std::vector<std::uint32_t> ProductIndex::Search(
   if (!prefix.empty()) {
     PrefixRun(prefix, check);
   } else if (!needle.empty()) {
-    DescriptionScan(needle, check);
+    std::erase(literals, needle);
+    DescriptionScan(needle, literals, check);
     // The descriptions lie in the table's order: the hits are put in order.
     std::sort(found.begin(), found.end());
   } else {

@@ -76,9 +76,11 @@ class ProductIndex {
   // The rows whose folded part number starts with `prefix`: one run.
   template <typename Check>
   void PrefixRun(std::string_view prefix, const Check& check) const;
-  // The rows whose folded description holds `needle`: one scan of them all.
+  // The rows whose folded description holds `needle` and each text of
+  // `also`: one scan of them all.
   template <typename Check>
-  void DescriptionScan(std::string_view needle, const Check& check) const;
+  void DescriptionScan(std::string_view needle, const std::vector<std::string_view>& also,
+                       const Check& check) const;
   // Every row.
   template <typename Check>
   void Walk(const Check& check) const;

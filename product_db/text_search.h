@@ -19,4 +19,12 @@ std::size_t FindText(std::string_view text, std::string_view needle, std::size_t
 std::size_t FindTextIgnoringAsciiCase(std::string_view text, std::string_view needle,
                                       std::size_t from = 0);
 
+// The blocks that scan may look at, each to be tried on its own by the
+// tests: 16 bytes (SSE2) on every x86-64, 32 (AVX2) when this processor has
+// it, which FindTextIgnoringAsciiCase then uses.
+enum class ScanWidth { k16, k32 };
+bool HasScanWidth(ScanWidth width);
+std::size_t FindTextIgnoringAsciiCase(std::string_view text, std::string_view needle,
+                                      std::size_t from, ScanWidth width);
+
 }  // namespace product_db

@@ -159,6 +159,9 @@ const std::vector<std::vector<std::string>> kWordPatterns = {{"*brass*", "*valve
                                                              {"*brass"},
                                                              {"brass*"},
                                                              {"*ras*", "*s*"},
+                                                             {"*bosch*", "*é*"},
+                                                             {"*bosch é*", "*crou 1*"},
+                                                             {"*o*", "*bosch*", "*VALVE 2*"},
                                                              {"*zzz*"}};
 
 void ExpectTheRulesAnswers(product_db::Database& db, const std::vector<ProductRow>& rows,

@@ -48,11 +48,14 @@ TEST(FindText, AgreesWithMemmemEverywhere) {
 TEST(FindTextIgnoringAsciiCase, FindsWhatFindTextFindsInTheLoweredText) {
   // Bytes next to the letters' cases in ASCII ('@' '[' '`' '{'), that differ
   // from a letter only in bit 0x20, and bytes past ASCII, among letters of
-  // both cases: the oracle lowers the text first and uses memmem.
+  // both cases: the oracle lowers the text first and uses memmem. Each block
+  // size the processor has is tried, over texts a few blocks long.
   constexpr char kBytes[] = {'a', 'A', 'b', 'B', '@', '`', '[', '{', 'z', 'Z', ' ', '\xC3', '\xA9'};
   std::mt19937 random(11);
-  for (int round = 0; round < 20000; ++round) {
-    std::string text(random() % 90, 'a');
+  for (int round = 0; round < 40000; ++round) {
+    const auto width = round % 2 == 0 ? product_db::ScanWidth::k16 : product_db::ScanWidth::k32;
+    if (!product_db::HasScanWidth(width)) continue;
+    std::string text(random() % 120, 'a');
     for (char& c : text) c = kBytes[random() % std::size(kBytes)];
     std::string needle(1 + random() % 4, 'a');
     for (char& c : needle) {
@@ -69,8 +72,9 @@ TEST(FindTextIgnoringAsciiCase, FindsWhatFindTextFindsInTheLoweredText) {
     const std::size_t expected =
         hit == nullptr ? kNpos
                        : static_cast<std::size_t>(static_cast<const char*>(hit) - lowered.data());
-    ASSERT_EQ(FindTextIgnoringAsciiCase(text, needle, from), expected)
-        << text << " / " << needle << " from " << from;
+    ASSERT_EQ(FindTextIgnoringAsciiCase(text, needle, from, width), expected)
+        << text << " / " << needle << " from " << from << " in blocks of "
+        << (width == product_db::ScanWidth::k16 ? 16 : 32);
   }
   EXPECT_EQ(FindTextIgnoringAsciiCase("Hex NUT, nut", "nut"), 4U);
   EXPECT_EQ(FindTextIgnoringAsciiCase("Hex NUT, nut", "nut", 5), 9U);
