@@ -39,6 +39,16 @@ void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
   y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
 }
 
+// `value` (finite, not negative) as printf's "%.14e" writes it, the 15
+// significant digits a spreadsheet keeps: "d.dddddddddddddde+xx". (to_chars
+// gives printf's digits without its cost.)
+void ScientificDigits(double value, std::array<char, 32>& buffer) {
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, value,
+                                 std::chars_format::scientific, 14)
+                       .ptr;
+  *end = '\0';
+}
+
 // |value| x 10^shift rounded to `max_decimals` as a spreadsheet rounds: from
 // the 15 significant digits it keeps, halves away from zero; trailing zeros
 // beyond `min_decimals` dropped ("0.0#" shows 3.5 as 3.5 and 3 as 3.0).
@@ -46,7 +56,7 @@ std::string FixedText(double value, int shift, int max_decimals, int min_decimal
                       int min_integer_digits) {
   if (!std::isfinite(value)) return GeneralText(value);
   std::array<char, 32> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%.14e", std::fabs(value));
+  ScientificDigits(std::fabs(value), buffer);
   std::string digits(1, buffer[0]);
   digits.append(buffer.data() + 2, 14);  // 15 significant digits
   const int exponent = std::atoi(std::strchr(buffer.data(), 'e') + 1);
@@ -228,7 +238,7 @@ std::string GeneralText(double value) {
   }
   // 15 significant digits, as "d.dddddddddddddde[+-]x", trailing zeros dropped.
   std::array<char, 32> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%.14e", std::fabs(value));
+  ScientificDigits(std::fabs(value), buffer);
   std::string digits(1, buffer[0]);
   digits.append(buffer.data() + 2, 14);
   const int exponent = std::atoi(std::strchr(buffer.data(), 'e') + 1);

@@ -320,7 +320,8 @@ class SheetHandler : public XmlHandler {
 
   void EndCell() {
     SheetCell cell;
-    const std::string where = CellName(static_cast<std::uint32_t>(column_), row_);
+    // The cell's name, for the messages only.
+    const auto where = [&] { return CellName(static_cast<std::uint32_t>(column_), row_); };
     // A formula with no saved value has no <v>, or an empty one where its
     // value would be a number (an empty text is a value a formula can give).
     const bool unsaved_formula =
@@ -328,7 +329,7 @@ class SheetHandler : public XmlHandler {
     if (type_ == "s") {
       const auto index = ParseNumber<std::size_t>(value_);
       if (!index || *index >= shared_.size())
-        Damaged("cell " + where + " refers to a text it does not have");
+        Damaged("cell " + where() + " refers to a text it does not have");
       cell.text = shared_[*index];
     } else if (type_ == "inlineStr") {
       cell.text = DecodeEscapes(inline_);
@@ -343,7 +344,7 @@ class SheetHandler : public XmlHandler {
       if (cell.text.size() > 10 && cell.text[10] == 'T') cell.text[10] = ' ';
     } else if (!value_.empty()) {
       const auto number = ParseNumber<double>(value_);
-      if (!number) Damaged("cell " + where + " holds '" + value_.substr(0, 40) + "' as a number");
+      if (!number) Damaged("cell " + where() + " holds '" + value_.substr(0, 40) + "' as a number");
       const NumberFormat& format = FormatOf(where);
       if (!format.unfollowed.empty()) visit_.unfollowed(format.unfollowed);
       cell.text = NumberText(*number, format, date1904_);
@@ -357,11 +358,12 @@ class SheetHandler : public XmlHandler {
     cells_.back() = std::move(cell);
   }
 
-  const NumberFormat& FormatOf(const std::string& where) const {
+  template <typename Where>
+  const NumberFormat& FormatOf(const Where& where) const {
     static const NumberFormat kGeneral;
     if (style_ < formats_.size()) return formats_[style_];
     if (style_ == 0) return kGeneral;  // a workbook without styles
-    Damaged("cell " + where + " has a style the workbook does not define");
+    Damaged("cell " + where() + " has a style the workbook does not define");
   }
 
   const std::vector<std::string>& shared_;
