@@ -469,7 +469,7 @@ int main(int argc, char* argv[]) {
     Compared("import compared with the list replaced", compared[1], "import not compared",
              plain[1]);
     // 1.5 GB for ten million parts, and no more for fewer.
-    const double import_limit_mib = 1536.0 * std::max(1.0, o.rows / 1e7);
+    const double import_limit_mib = 1536.0 * std::max(1.0, static_cast<double>(o.rows) / 1e7);
     std::printf("  %-64s %10.0f MiB  %s\n", "peak resident memory, import of the catalog",
                 import_peak_mib,
                 Check(import_peak_mib > 0 && import_peak_mib <= import_limit_mib,

@@ -119,8 +119,8 @@ __attribute__((target("avx2"))) std::size_t Scan32(const char* s, std::size_t n,
 
 bool HasScanWidth(ScanWidth width) {
 #if defined(CORVANTA_AVX2_SCAN)
-  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-  return width == ScanWidth::k16 || avx2;
+  static const bool kAvx2 = __builtin_cpu_supports("avx2") != 0;
+  return width == ScanWidth::k16 || kAvx2;
 #elif defined(__SSE2__)
   return width == ScanWidth::k16;
 #else
@@ -131,8 +131,8 @@ bool HasScanWidth(ScanWidth width) {
 
 std::size_t FindTextIgnoringAsciiCase(std::string_view text, std::string_view needle,
                                       std::size_t from) {
-  static const ScanWidth widest = HasScanWidth(ScanWidth::k32) ? ScanWidth::k32 : ScanWidth::k16;
-  return FindTextIgnoringAsciiCase(text, needle, from, widest);
+  static const ScanWidth kWidest = HasScanWidth(ScanWidth::k32) ? ScanWidth::k32 : ScanWidth::k16;
+  return FindTextIgnoringAsciiCase(text, needle, from, kWidest);
 }
 
 std::size_t FindTextIgnoringAsciiCase(std::string_view text, std::string_view needle,

@@ -1,6 +1,7 @@
 #include "search_window/copy_lines.h"
 
 #include <algorithm>
+#include <future>
 
 #include "text/text_fold.h"
 
@@ -48,6 +49,26 @@ std::string CopyLine(std::string_view row_text, std::string_view price,
   line.reserve(layout.Bytes());
   layout.AppendLine(line, row_text, price, description);
   return line;
+}
+
+std::vector<toolkit::ListRow> CopiedRows(const toolkit::ListItems& items,
+                                         const std::vector<std::size_t>& selected) {
+  constexpr std::size_t kRowsForTwoThreads = 20'000;
+  std::vector<toolkit::ListRow> rows(selected.size());
+  const auto read = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) rows[i] = items.Row(selected[i]);
+  };
+  if (selected.size() < kRowsForTwoThreads) {
+    read(0, selected.size());
+    return rows;
+  }
+  // A failure (no memory for a row) is raised here, from either half; the
+  // second is waited for either way.
+  const std::size_t half = selected.size() / 2;
+  std::future<void> second = std::async(std::launch::async, read, half, selected.size());
+  read(0, half);
+  second.get();
+  return rows;
 }
 
 }  // namespace search_window

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "toolkit/controls.h"
 
 // The fixed-width lines Copy puts on the clipboard, one per results row.
 namespace search_window {
@@ -42,5 +45,11 @@ class CopyLayout {
 // One row's line laid out by itself.
 std::string CopyLine(std::string_view row_text, std::string_view price,
                      std::string_view description);
+
+// The texts of rows `selected` of `items`, in that order. The rows of a
+// large price list lie anywhere in memory, and reading them waits on memory
+// far more than it computes: a large selection is read in two halves at once.
+std::vector<toolkit::ListRow> CopiedRows(const toolkit::ListItems& items,
+                                         const std::vector<std::size_t>& selected);
 
 }  // namespace search_window

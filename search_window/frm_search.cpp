@@ -286,13 +286,9 @@ void frmSearch::btnCopy_Click() {
     // Each selected row read once (its cells lie wherever the price list
     // put them), measured for the widths, then laid out; the rows are let go
     // before the text goes to the clipboard.
+    std::vector<toolkit::ListRow> rows = search_window::CopiedRows(items, selected);
     search_window::CopyLayout layout;
-    std::vector<toolkit::ListRow> rows;
-    rows.reserve(selected.size());
-    for (const std::size_t index : selected) {
-      rows.push_back(items.Row(index));
-      layout.Measure(rows.back().text, rows.back().sub_item1, rows.back().sub_item2);
-    }
+    for (const toolkit::ListRow& row : rows) layout.Measure(row.text, row.sub_item1, row.sub_item2);
     std::string text;
     text.reserve(layout.Bytes());
     for (const toolkit::ListRow& row : rows)

@@ -111,7 +111,8 @@ std::string ZipParts::Read(std::string_view name) const {
   }
   std::string text;
   text.reserve(bytes.size() + kParserGuard.size());
-  text.assign(bytes.begin(), bytes.end());
+  text.assign(reinterpret_cast<const char*>(bytes.data()),
+              bytes.size());  // one copy, not byte by byte
   return text;
 }
 
