@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace bench {
 
@@ -26,17 +28,25 @@ std::string Shell(const std::string& command) {
 }
 
 double ShellPeakRssMiB(const std::string& command) {
+  std::string quoted = "'";
+  for (const char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  return std::atof(Shell("'" + self + "' --peak-memory-of " + quoted).c_str());
+}
+
+int PrintPeakRssOf(const std::string& command) {
   const pid_t child = fork();
   if (child == 0) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (child < 0) return 0;
   // wait4's usage of the shell covers the processes it waited for.
   rusage usage{};
   int status = 0;
-  if (wait4(child, &status, 0, &usage) != child) return 0;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return 1;
+  std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  return 0;
 }
 
 }  // namespace bench

@@ -12,7 +12,11 @@ double PeakRssMiB();
 std::string Shell(const std::string& command);
 
 // Runs a shell command (its output left as it goes), returns the peak
-// resident memory of the largest of its processes, in MiB.
+// resident memory of the largest of its processes, in MiB. It is run by a
+// fresh copy of this program (`--peak-memory-of COMMAND`, PrintPeakRssOf):
+// a process started from this one would count this one's memory as its own
+// until it runs the command.
 double ShellPeakRssMiB(const std::string& command);
+int PrintPeakRssOf(const std::string& command);
 
 }  // namespace bench

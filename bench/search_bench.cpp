@@ -232,6 +232,8 @@ int MemoryProbe(const std::string& folder, std::uint64_t rows) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc == 3 && std::string(argv[1]) == "--peak-memory-of")
+    return bench::PrintPeakRssOf(argv[2]);
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
