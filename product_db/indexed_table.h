@@ -30,6 +30,13 @@ bool KeyStartsWith(std::string_view key, std::string_view folded);
 // keys' bytes there do.
 std::uint64_t KeyHead(std::string_view key, std::size_t from);
 
+// Which part of a scan one thread does: each segment's cells split evenly
+// into `count` runs, of which this is run `index`.
+struct ScanPart {
+  std::size_t index = 0;
+  std::size_t count = 1;
+};
+
 // A table's values in the table's order, laid out for searching: the
 // description column's values back to back in a buffer of their own (one
 // scan finds a word in all of them), the other columns row by row in
@@ -69,10 +76,11 @@ class IndexedTable {
                                          std::string& scratch) const;
   // Calls `hit` with each row whose folded description holds `needle` (a
   // folded text): first those kept only as stored, in order, then those
-  // kept folded, in order. `hit` is given the text searched and what it is:
-  // hit(row, text, TextForm::kAsStored or TextForm::kFolded).
+  // kept folded, in order; of `part` of the rows only. `hit` is given the
+  // text searched and what it is: hit(row, text, TextForm::kAsStored or
+  // TextForm::kFolded).
   template <typename Hit>
-  void FindInDescriptions(std::string_view needle, const Hit& hit) const;
+  void FindInDescriptions(std::string_view needle, ScanPart part, const Hit& hit) const;
 
  private:
   // The texts of some rows' column that folding changes, folded.
@@ -110,27 +118,34 @@ inline bool Holds(std::string_view text, TextForm form, std::string_view literal
          FindTextIgnoringAsciiCase(text, literal) != std::string_view::npos;
 }
 
-// Calls `hit` with each cell of `cells` in which `find` finds `needle`, and
-// the cell's text, once a cell, in order. Each segment's texts are searched as one: a place that
-// runs over a cell's end is passed by.
+// Calls `hit` with each cell of `cells` (of `part` of them) in which `find`
+// finds `needle`, and the cell's text, once a cell, in order. Each
+// segment's texts are searched as one: a place that runs over a cell's end
+// is passed by.
 template <typename Find, typename Hit>
-void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit);
+void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit,
+               ScanPart part);
 
 template <typename Find, typename Hit>
-void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit) {
+void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit,
+               ScanPart part) {
   for (const CellStore::Segment& segment : cells.Segments()) {
     const std::vector<std::uint32_t>& ends = segment.ends;
-    std::size_t from = 0;
-    std::size_t cell = 0;
+    const std::size_t first_cell = ends.size() * part.index / part.count;
+    const std::size_t end_cell = ends.size() * (part.index + 1) / part.count;
+    if (first_cell == end_cell) continue;
+    const std::string_view text = std::string_view(segment.text).substr(0, ends[end_cell - 1]);
+    std::size_t from = first_cell == 0 ? 0 : ends[first_cell - 1];
+    std::size_t cell = first_cell;
     while (true) {
-      const std::size_t at = find(std::string_view(segment.text), needle, from);
+      const std::size_t at = find(text, needle, from);
       if (at == std::string_view::npos) break;
       // Hits come in order: the cell holding `at` (the first one ending past
       // it) is near the last one. It is found by striding on, a little
       // further each time, then halving back.
       std::size_t bound = cell + 1;
-      for (std::size_t stride = 1; bound < ends.size() && ends[bound - 1] <= at; stride *= 2)
-        bound = std::min(ends.size(), bound + stride);
+      for (std::size_t stride = 1; bound < end_cell && ends[bound - 1] <= at; stride *= 2)
+        bound = std::min(end_cell, bound + stride);
       cell = static_cast<std::size_t>(
           std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(cell),
                            ends.begin() + static_cast<std::ptrdiff_t>(bound), at) -
@@ -148,20 +163,26 @@ void ScanCells(const CellStore& cells, std::string_view needle, const Find& find
 }
 
 template <typename Hit>
-void IndexedTable::FindInDescriptions(std::string_view needle, const Hit& hit) const {
+void IndexedTable::FindInDescriptions(std::string_view needle, ScanPart part,
+                                      const Hit& hit) const {
   // A needle that is not all ASCII is in no ASCII description.
   if (text::IsAscii(needle)) {
     const auto find = [](std::string_view text, std::string_view literal, std::size_t from) {
       return FindTextIgnoringAsciiCase(text, literal, from);
     };
-    ScanCells(descriptions_, needle, find, [&](std::size_t row, std::string_view text) {
-      if (!folded_descriptions_.kept[row]) hit(row, text, TextForm::kAsStored);
-    });
+    ScanCells(
+        descriptions_, needle, find,
+        [&](std::size_t row, std::string_view text) {
+          if (!folded_descriptions_.kept[row]) hit(row, text, TextForm::kAsStored);
+        },
+        part);
   }
-  ScanCells(folded_descriptions_.texts, needle, FindText,
-            [&](std::size_t i, std::string_view text) {
-              hit(std::size_t{folded_descriptions_.rows[i]}, text, TextForm::kFolded);
-            });
+  ScanCells(
+      folded_descriptions_.texts, needle, FindText,
+      [&](std::size_t i, std::string_view text) {
+        hit(std::size_t{folded_descriptions_.rows[i]}, text, TextForm::kFolded);
+      },
+      part);
 }
 
 }  // namespace product_db

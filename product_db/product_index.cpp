@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -21,6 +22,9 @@ constexpr std::size_t kCheckEvery = 4096;
 // takes more of its file, so the room never needs to grow (and what is
 // reserved but not used is never taken).
 constexpr std::size_t kLeastRowBytes = 24;
+// From this many rows a description scan is split over two threads: below
+// it the scan takes less than starting a thread would save.
+constexpr std::size_t kRowsForTwoScans = 200'000;
 
 bool Proceeds(const ProductIndex::BuildControl* control) {
   return control == nullptr || control->Proceed();
@@ -348,17 +352,18 @@ void ProductIndex::PrefixRun(std::string_view prefix, const Check& check) const 
 
 template <typename Check>
 void ProductIndex::DescriptionScan(std::string_view needle,
-                                   const std::vector<std::string_view>& also,
+                                   const std::vector<std::string_view>& also, ScanPart part,
                                    const Check& check) const {
   // A row is looked at whole (folded, matched, found its place) only once
   // the text found holds every other word too: most rows with one word of
   // several lack another.
-  table_.FindInDescriptions(needle, [&](std::size_t row, std::string_view text, TextForm form) {
-    for (const std::string_view literal : also) {
-      if (!Holds(text, form, literal)) return;
-    }
-    check({position_[row], row});
-  });
+  table_.FindInDescriptions(needle, part,
+                            [&](std::size_t row, std::string_view text, TextForm form) {
+                              for (const std::string_view literal : also) {
+                                if (!Holds(text, form, literal)) return;
+                              }
+                              check({position_[row], row});
+                            });
 }
 
 template <typename Check>
@@ -396,7 +401,23 @@ std::vector<std::uint32_t> ProductIndex::Search(
     PrefixRun(prefix, check);
   } else if (!needle.empty()) {
     std::erase(literals, needle);
-    DescriptionScan(needle, literals, check);
+    // A large table's descriptions are scanned in two halves at once, the
+    // second half's rows found on a thread of its own.
+    std::vector<std::uint32_t> found_after;
+    std::future<void> second_half;
+    const std::size_t parts = Rows() >= kRowsForTwoScans ? 2 : 1;
+    if (parts == 2) {
+      second_half = std::async(std::launch::async, [&] {
+        std::string own_scratch;
+        DescriptionScan(needle, literals, {1, 2}, [&](const Place& place) {
+          if (Meets(place, conditions, own_scratch))
+            found_after.push_back(static_cast<std::uint32_t>(place.position));
+        });
+      });
+    }
+    DescriptionScan(needle, literals, {0, parts}, check);
+    if (second_half.valid()) second_half.get();
+    found.insert(found.end(), found_after.begin(), found_after.end());
     // The descriptions lie in the table's order: the hits are put in order.
     std::sort(found.begin(), found.end());
   } else {

@@ -80,7 +80,7 @@ class ProductIndex {
   // `also`: one scan of them all.
   template <typename Check>
   void DescriptionScan(std::string_view needle, const std::vector<std::string_view>& also,
-                       const Check& check) const;
+                       ScanPart part, const Check& check) const;
   // Every row.
   template <typename Check>
   void Walk(const Check& check) const;
