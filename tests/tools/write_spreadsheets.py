@@ -12,9 +12,14 @@ Every file holds the same price list, as a person sees it in the sheet:
     1003      Écrou à créneaux   0.1      (none)
 
 Price is formatted 0.00 in row 2 and 3; row 4 has General. Stock holds a formula without
-a saved value in row 3, in a column nothing imports. Usage:
-write_spreadsheets.py FOLDER
+a saved value in row 3, in a column nothing imports.
+
+Beside them, large.xlsx (XlsxWriter) holds a list of 40,000 parts under a
+title and a blank row, with a value far right of its header in some rows
+and rows left empty, and large.csv the same list as a person sees it.
+Usage: write_spreadsheets.py FOLDER
 """
+import csv
 import datetime
 import sys
 
@@ -137,8 +142,33 @@ def write_xls(path):
     book.save(path)
 
 
+def write_large(xlsx_path, csv_path):
+    book = xlsxwriter.Workbook(xlsx_path, {"constant_memory": True})
+    two = book.add_format({"num_format": "0.00"})
+    sheet = book.add_worksheet("Product")
+    sheet.write(0, 0, "Price list, large")
+    sheet.write_row(2, 0, ["Part No", "Price", "Description"])
+    with open(csv_path, "w", newline="", encoding="utf-8") as out:
+        lines = csv.writer(out)
+        lines.writerow(["Part No", "Price", "Description"])
+        row = 3
+        for i in range(40000):
+            part = "LG-%05d" % i
+            price = (i * 37 % 100000) / 100
+            description = "Large part %d, %s" % (i, "écrou" if i % 7 == 0 else "nut")
+            sheet.write_string(row, 0, part)
+            sheet.write_number(row, 1, price, two)
+            sheet.write_string(row, 2, description)
+            if i % 11 == 0:
+                sheet.write_string(row, 7, "far right")
+            lines.writerow([part, "%.2f" % price, description])
+            row += 2 if i % 1000 == 999 else 1
+    book.close()
+
+
 def main():
     folder = sys.argv[1]
+    write_large(folder + "/large.xlsx", folder + "/large.csv")
     write_openpyxl(folder + "/openpyxl.xlsx")
     write_xlsxwriter(folder + "/xlsxwriter.xlsx")
     ods_document().save(folder + "/odfpy.ods")

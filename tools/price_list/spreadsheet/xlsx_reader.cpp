@@ -3,9 +3,13 @@
 // ("worksheets/sheet1.xml", as spreadsheet programs write) or absolutely
 // ("/xl/worksheets/sheet1.xml", as openpyxl and other libraries write), and
 // text cells may be shared strings or inline strings.
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <exception>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "tools/price_list/source_error.h"
@@ -385,9 +389,194 @@ class SheetHandler : public XmlHandler {
   int phonetic_ = 0;
 };
 
+// A large sheet is read in two halves at once: its rows from one near the
+// middle on are read on a thread of their own and kept, while this thread
+// reads the rows before it and hands them on; the kept rows are handed on
+// after them. The sheet is cut only where the cut is sure to fall between
+// two rows: it holds no comment or CDATA, the rows stand in a plain
+// <sheetData>, and the row cut at follows a row's end and gives its number.
+struct SheetHalves {
+  std::string first;   // the sheet without the second half's rows
+  std::string second;  // those rows, as a sheet of their own
+};
+
+std::optional<SheetHalves> CutSheet(std::string_view xml) {
+  constexpr std::string_view kOpen = "<sheetData>";
+  constexpr std::string_view kClose = "</sheetData>";
+  if (xml.find("<!--") != std::string_view::npos || xml.find("<![CDATA[") != std::string_view::npos)
+    return std::nullopt;
+  const std::size_t open = xml.find(kOpen);
+  const std::size_t close = xml.rfind(kClose);
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    return std::nullopt;
+  const std::size_t rows = open + kOpen.size();
+  const std::size_t cut = xml.find("<row r=\"", rows + (close - rows) / 2);
+  if (cut == std::string_view::npos || cut >= close) return std::nullopt;
+  std::string_view before = xml.substr(rows, cut - rows);
+  while (!before.empty() && (before.back() == ' ' || before.back() == '\n' ||
+                             before.back() == '\r' || before.back() == '\t')) {
+    before.remove_suffix(1);
+  }
+  if (!before.ends_with("</row>")) return std::nullopt;
+  SheetHalves halves;
+  constexpr std::string_view kSheetStart = "<worksheet><sheetData>";
+  constexpr std::string_view kSheetEnd = "</sheetData></worksheet>";
+  // Each with room for ParseXml's guard.
+  halves.second.reserve(kSheetStart.size() + (close - cut) + kSheetEnd.size() +
+                        kParserGuard.size());
+  halves.second.append(kSheetStart).append(xml.substr(cut, close - cut)).append(kSheetEnd);
+  halves.first.reserve(cut + (xml.size() - close) + kParserGuard.size());
+  halves.first.append(xml.substr(0, cut)).append(xml.substr(close));
+  return halves;
+}
+
+// The rows of a sheet's second half, kept to be handed on, each with the
+// number formats noted while it was read; and why the reading stopped short.
+struct RowsKept {
+  struct Row {
+    std::uint32_t number;
+    std::vector<SheetCell> cells;
+    std::vector<std::string> unfollowed;
+  };
+  std::vector<Row> rows;
+  std::exception_ptr failure;
+};
+
+// When the second half may be read, and which columns are wanted by then:
+// the visitor tells its width once it has seen the header, in the first
+// half; a second half not begun by the end of the first is read after it.
+class HalfStart {
+ public:
+  void Go(std::optional<std::uint32_t> width) { Tell(true, width); }
+  void Stop() { Tell(false, std::nullopt); }
+  // Whether to read, and the width (nullopt: every column).
+  std::pair<bool, std::optional<std::uint32_t>> Wait() {
+    std::unique_lock lock(mutex_);
+    told_.wait(lock, [&] { return said_; });
+    return {go_, width_};
+  }
+  bool Said() {
+    const std::lock_guard lock(mutex_);
+    return said_;
+  }
+
+ private:
+  void Tell(bool go, std::optional<std::uint32_t> width) {
+    const std::lock_guard lock(mutex_);
+    if (said_) return;
+    said_ = true;
+    go_ = go;
+    width_ = width;
+    told_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable told_;
+  bool said_ = false;
+  bool go_ = false;
+  std::optional<std::uint32_t> width_;
+};
+
+RowsKept ReadKept(std::string xml, const std::string& part, const std::vector<std::string>& shared,
+                  const std::vector<NumberFormat>& formats, bool date1904,
+                  std::optional<std::uint32_t> width, const std::atomic<bool>& stop) {
+  RowsKept kept;
+  std::vector<std::string> unfollowed;
+  SheetVisitor keep;
+  keep.row = [&](std::uint32_t row, std::vector<SheetCell>& cells) {
+    if (stop.load()) return false;
+    kept.rows.push_back({row, std::move(cells), std::move(unfollowed)});
+    unfollowed.clear();
+    return true;
+  };
+  keep.unfollowed = [&](const std::string& format) { unfollowed.push_back(format); };
+  keep.width = width ? &*width : nullptr;
+  try {
+    SheetHandler handler(shared, formats, date1904, keep);
+    ParseXml(std::move(xml), handler, part);
+  } catch (const SheetHandler::Enough&) {
+  } catch (...) {
+    kept.failure = std::current_exception();
+  }
+  return kept;
+}
+
+void ReadSheet(std::string xml, const std::string& part, const std::vector<std::string>& shared,
+               const std::vector<NumberFormat>& formats, bool date1904, const SheetVisitor& visit,
+               std::size_t halves_from) {
+  std::optional<SheetHalves> halves;
+  if (xml.size() >= halves_from) halves = CutSheet(xml);
+  if (!halves) {
+    SheetHandler handler(shared, formats, date1904, visit);
+    try {
+      ParseXml(std::move(xml), handler, part);
+    } catch (const SheetHandler::Enough&) {
+      // the rest of this sheet is not wanted
+    }
+    return;
+  }
+  xml = std::string();
+  const std::optional<std::uint32_t> width_before =
+      visit.width != nullptr ? std::optional<std::uint32_t>(*visit.width) : std::nullopt;
+  const auto width_now = [&] {
+    return visit.width != nullptr ? std::optional<std::uint32_t>(*visit.width) : std::nullopt;
+  };
+  HalfStart start;
+  std::atomic<bool> stop = false;
+  std::future<RowsKept> second = std::async(std::launch::async, [&] {
+    const auto [go, width] = start.Wait();
+    if (!go) return RowsKept{};
+    return ReadKept(std::move(halves->second), part, shared, formats, date1904, width, stop);
+  });
+  // Whatever ends the first half, the second is told and waited for.
+  struct Ending {
+    HalfStart& start;
+    std::atomic<bool>& stop;
+    std::future<RowsKept>& second;
+    ~Ending() {
+      stop = true;
+      start.Stop();
+      if (second.valid()) second.wait();
+    }
+  } ending{start, stop, second};
+  // The first half, handed on as it is read; the second half may begin once
+  // the visitor's width is known (when it has none, at once).
+  std::uint32_t last_row = 0;
+  SheetVisitor first = visit;
+  first.row = [&](std::uint32_t row, std::vector<SheetCell>& cells) {
+    last_row = row;
+    const bool more = visit.row(row, cells);
+    if (visit.width == nullptr || width_now() != width_before) start.Go(width_now());
+    return more;
+  };
+  if (visit.width == nullptr) start.Go(std::nullopt);
+  try {
+    SheetHandler handler(shared, formats, date1904, first);
+    ParseXml(std::move(halves->first), handler, part);
+  } catch (const SheetHandler::Enough&) {
+    return;
+  }
+  RowsKept kept;
+  if (start.Said()) {
+    kept = second.get();
+  } else {
+    start.Stop();
+    second.wait();
+    kept = ReadKept(std::move(halves->second), part, shared, formats, date1904, width_now(), stop);
+  }
+  if (!kept.rows.empty() && kept.rows.front().number <= last_row) {
+    Damaged("its rows are out of order after row " + std::to_string(last_row));
+  }
+  for (RowsKept::Row& row : kept.rows) {
+    for (const std::string& format : row.unfollowed) visit.unfollowed(format);
+    if (!visit.row(row.number, row.cells)) return;
+  }
+  if (kept.failure) std::rethrow_exception(kept.failure);
+}
+
 }  // namespace
 
-void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
+void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit,
+                    std::size_t halves_from) {
   const ZipParts zip(zip_bytes);
   const std::vector<Relationship> package = ReadRelationships(zip, "");
   const Relationship* office = OfType(package, "/officeDocument");
@@ -429,13 +618,8 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit) {
         ParseXml(zip.Read(r->target), shared, r->target);
       }
     }
-    SheetHandler handler(shared.strings, *formats, workbook.date1904, visit);
-    try {
-      ParseXml(sheet_text.valid() ? sheet_text.get() : zip.Read(sheet->target), handler,
-               sheet->target);
-    } catch (const SheetHandler::Enough&) {
-      // the rest of this sheet is not wanted
-    }
+    ReadSheet(sheet_text.valid() ? sheet_text.get() : zip.Read(sheet->target), sheet->target,
+              shared.strings, *formats, workbook.date1904, visit, halves_from);
   }
 }
 
