@@ -395,39 +395,37 @@ class SheetHandler : public XmlHandler {
 // after them. The sheet is cut only where the cut is sure to fall between
 // two rows: it holds no comment or CDATA, the rows stand in a plain
 // <sheetData>, and the row cut at follows a row's end and gives its number.
-struct SheetHalves {
-  std::string first;   // the sheet without the second half's rows
-  std::string second;  // those rows, as a sheet of their own
-};
-
-std::optional<SheetHalves> CutSheet(std::string_view xml) {
+//
+// CutSheet: the second half's rows, taken out of `xml` as a sheet of their
+// own; nullopt (and `xml` as it was) where the sheet is not cut.
+std::optional<std::string> CutSheet(std::string& xml) {
   constexpr std::string_view kOpen = "<sheetData>";
   constexpr std::string_view kClose = "</sheetData>";
-  if (xml.find("<!--") != std::string_view::npos || xml.find("<![CDATA[") != std::string_view::npos)
+  const std::string_view text = xml;
+  if (text.find("<!--") != std::string_view::npos ||
+      text.find("<![CDATA[") != std::string_view::npos) {
     return std::nullopt;
-  const std::size_t open = xml.find(kOpen);
-  const std::size_t close = xml.rfind(kClose);
+  }
+  const std::size_t open = text.find(kOpen);
+  const std::size_t close = text.rfind(kClose);
   if (open == std::string_view::npos || close == std::string_view::npos || close < open)
     return std::nullopt;
   const std::size_t rows = open + kOpen.size();
-  const std::size_t cut = xml.find("<row r=\"", rows + (close - rows) / 2);
+  const std::size_t cut = text.find("<row r=\"", rows + (close - rows) / 2);
   if (cut == std::string_view::npos || cut >= close) return std::nullopt;
-  std::string_view before = xml.substr(rows, cut - rows);
+  std::string_view before = text.substr(rows, cut - rows);
   while (!before.empty() && (before.back() == ' ' || before.back() == '\n' ||
                              before.back() == '\r' || before.back() == '\t')) {
     before.remove_suffix(1);
   }
   if (!before.ends_with("</row>")) return std::nullopt;
-  SheetHalves halves;
   constexpr std::string_view kSheetStart = "<worksheet><sheetData>";
   constexpr std::string_view kSheetEnd = "</sheetData></worksheet>";
-  // Each with room for ParseXml's guard.
-  halves.second.reserve(kSheetStart.size() + (close - cut) + kSheetEnd.size() +
-                        kParserGuard.size());
-  halves.second.append(kSheetStart).append(xml.substr(cut, close - cut)).append(kSheetEnd);
-  halves.first.reserve(cut + (xml.size() - close) + kParserGuard.size());
-  halves.first.append(xml.substr(0, cut)).append(xml.substr(close));
-  return halves;
+  std::string second;
+  second.reserve(kSheetStart.size() + (close - cut) + kSheetEnd.size() + kParserGuard.size());
+  second.append(kSheetStart).append(text.substr(cut, close - cut)).append(kSheetEnd);
+  xml.erase(cut, close - cut);  // only what follows the rows is moved
+  return second;
 }
 
 // The rows of a sheet's second half, kept to be handed on, each with the
@@ -503,9 +501,9 @@ RowsKept ReadKept(std::string xml, const std::string& part, const std::vector<st
 void ReadSheet(std::string xml, const std::string& part, const std::vector<std::string>& shared,
                const std::vector<NumberFormat>& formats, bool date1904, const SheetVisitor& visit,
                std::size_t halves_from) {
-  std::optional<SheetHalves> halves;
-  if (xml.size() >= halves_from) halves = CutSheet(xml);
-  if (!halves) {
+  std::optional<std::string> second_half;
+  if (xml.size() >= halves_from) second_half = CutSheet(xml);
+  if (!second_half) {
     SheetHandler handler(shared, formats, date1904, visit);
     try {
       ParseXml(std::move(xml), handler, part);
@@ -514,7 +512,6 @@ void ReadSheet(std::string xml, const std::string& part, const std::vector<std::
     }
     return;
   }
-  xml = std::string();
   const std::optional<std::uint32_t> width_before =
       visit.width != nullptr ? std::optional<std::uint32_t>(*visit.width) : std::nullopt;
   const auto width_now = [&] {
@@ -525,7 +522,7 @@ void ReadSheet(std::string xml, const std::string& part, const std::vector<std::
   std::future<RowsKept> second = std::async(std::launch::async, [&] {
     const auto [go, width] = start.Wait();
     if (!go) return RowsKept{};
-    return ReadKept(std::move(halves->second), part, shared, formats, date1904, width, stop);
+    return ReadKept(std::move(*second_half), part, shared, formats, date1904, width, stop);
   });
   // Whatever ends the first half, the second is told and waited for.
   struct Ending {
@@ -551,7 +548,7 @@ void ReadSheet(std::string xml, const std::string& part, const std::vector<std::
   if (visit.width == nullptr) start.Go(std::nullopt);
   try {
     SheetHandler handler(shared, formats, date1904, first);
-    ParseXml(std::move(halves->first), handler, part);
+    ParseXml(std::move(xml), handler, part);
   } catch (const SheetHandler::Enough&) {
     return;
   }
@@ -561,7 +558,7 @@ void ReadSheet(std::string xml, const std::string& part, const std::vector<std::
   } else {
     start.Stop();
     second.wait();
-    kept = ReadKept(std::move(halves->second), part, shared, formats, date1904, width_now(), stop);
+    kept = ReadKept(std::move(*second_half), part, shared, formats, date1904, width_now(), stop);
   }
   if (!kept.rows.empty() && kept.rows.front().number <= last_row) {
     Damaged("its rows are out of order after row " + std::to_string(last_row));
