@@ -402,9 +402,10 @@ std::optional<std::string> CutSheet(std::string& xml) {
   constexpr std::string_view kOpen = "<sheetData>";
   constexpr std::string_view kClose = "</sheetData>";
   const std::string_view text = xml;
-  if (text.find("<!--") != std::string_view::npos ||
-      text.find("<![CDATA[") != std::string_view::npos) {
-    return std::nullopt;
+  // No comment, CDATA or other "<!" anywhere ('!' is rare in a sheet, '<'
+  // everywhere: the '!'s are looked for).
+  for (std::size_t at = text.find('!'); at != std::string_view::npos; at = text.find('!', at + 1)) {
+    if (at > 0 && text[at - 1] == '<') return std::nullopt;
   }
   const std::size_t open = text.find(kOpen);
   const std::size_t close = text.rfind(kClose);
