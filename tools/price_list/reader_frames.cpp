@@ -12,7 +12,7 @@ FrameDecoder::Kind FrameDecoder::Next(ReaderRecord& record, std::uint32_t& total
       total = ReadU32();
       return Kind::kTotal;
     case kFrameNote:
-      text = ReadText();
+      ReadText(text);
       return Kind::kNote;
     case kFrameRecord: {
       record.number = ReadU32();
@@ -23,12 +23,12 @@ FrameDecoder::Kind FrameDecoder::Next(ReaderRecord& record, std::uint32_t& total
         const char state = ReadByte();
         if (state < 0 || state > 2) throw MalformedFrame();
         cell.state = static_cast<ReaderCell::State>(state);
-        cell.text = ReadText();
+        ReadText(cell.text);
       }
       return Kind::kRecord;
     }
     case kFrameError:
-      text = ReadText();
+      ReadText(text);
       return Kind::kError;
     case kFrameDone:
       return Kind::kDone;
@@ -65,12 +65,13 @@ std::uint32_t FrameDecoder::ReadU32() {
   return v;
 }
 
-std::string FrameDecoder::ReadText() {
+// Into the string that held the last record's text: a record's cells keep
+// their room from one record to the next.
+void FrameDecoder::ReadText(std::string& text) {
   const std::uint32_t size = ReadU32();
   if (size > max_text_bytes_) throw MalformedFrame();
-  std::string text(size, '\0');
+  text.resize(size);
   ReadExact(text.data(), size);
-  return text;
 }
 
 }  // namespace price_list

@@ -58,7 +58,7 @@ class FrameDecoder {
   void ReadExact(char* into, std::size_t size);
   char ReadByte();
   std::uint32_t ReadU32();
-  std::string ReadText();
+  void ReadText(std::string& text);
 
   std::size_t max_text_bytes_;
   std::function<void(std::string&)> fill_;

@@ -154,8 +154,10 @@ std::size_t DocumentStart(std::string_view xml, std::string_view part) {
     }
     start = p + 2;
   }
-  if (xml.find("<?", start) != std::string_view::npos) {
-    ThrowMalformed(part, "it holds a processing instruction");
+  // ('?' is rare in a part, '<' everywhere: the '?'s are looked for.)
+  for (std::size_t at = xml.find('?', start); at != std::string_view::npos;
+       at = xml.find('?', at + 1)) {
+    if (at > start && xml[at - 1] == '<') ThrowMalformed(part, "it holds a processing instruction");
   }
   return start;
 }

@@ -56,8 +56,16 @@ class XmlHandler {
   void start_element(const orcus::sax::parser_element& /*unused*/) { attributes_.clear(); }
   void end_element(const orcus::sax::parser_element& /*unused*/) {}
   void characters(std::string_view /*unused*/, bool /*unused*/) {}
+  // A sheet's rows and cells carry many attributes no handler asks for:
+  // each is kept as where it stands in the part, and made a string only
+  // when asked for. A value the parser decoded (an entity in it) stands in
+  // the parser's scratch buffer, so it is copied at once.
   void attribute(const orcus::sax::parser_attribute& a) {
-    attributes_.push_back({std::string(a.ns), std::string(a.name), std::string(a.value)});
+    Attr& kept = attributes_.emplace_back(Attr{a.ns, a.name, a.value, {}, false});
+    if (a.transient) {
+      kept.text.assign(a.value);
+      kept.made = true;
+    }
   }
 
  protected:
@@ -66,7 +74,12 @@ class XmlHandler {
   // ClearAttributes at the end of their start_element.
   const std::string* Attribute(std::string_view name, std::string_view ns = {}) const {
     for (const Attr& a : attributes_) {
-      if (a.name == name && (ns.empty() || a.ns == ns)) return &a.value;
+      if (a.name != name || (!ns.empty() && a.ns != ns)) continue;
+      if (!a.made) {
+        a.text.assign(a.value);
+        a.made = true;
+      }
+      return &a.text;
     }
     return nullptr;
   }
@@ -74,7 +87,9 @@ class XmlHandler {
 
  private:
   struct Attr {
-    std::string ns, name, value;
+    std::string_view ns, name, value;  // in the part's text
+    mutable std::string text;          // the value, once asked for
+    mutable bool made = false;
   };
   std::vector<Attr> attributes_;
 };
