@@ -2,8 +2,9 @@
 // end either normally or with a SourceError, give each sheet's rows in
 // increasing order and never more cells than a sheet holds. Every sheet is
 // read, and every other one stopped after its first row, as the sheet
-// choice does. An .xlsx sheet read in two halves at once (whatever its size,
-// here) hands on what one reading of it does, or is refused.
+// choice does. An .xlsx sheet and its shared texts read in two halves at
+// once (whatever their size, here) hand on what one reading does, or the
+// workbook is refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         price_list::ReadXlsxSheets(zip, visit);
       },
       bytes);
-  // A sheet read in two halves at once (here whatever its size) hands on
-  // what one reading does, or is refused.
+  // A sheet and its shared texts read in two halves at once (here whatever
+  // their size) hand on what one reading does, or are refused.
   const auto whole = Reading(bytes, SIZE_MAX);
   const auto halves = Reading(bytes, 0);
   if (!halves.second && (whole.second || whole.first != halves.first)) std::abort();

@@ -85,16 +85,19 @@ TEST_F(SpreadsheetImport, EveryFormatGoesInAsAPersonSeesIt) {
   }
 }
 
-// A large sheet is read in two halves at once: it goes in as the same list
-// as a CSV file does, row for row.
+// A large sheet, and a large workbook's shared texts, are read in two
+// halves at once: either goes in as the same list as a CSV file does, row
+// for row.
 TEST_F(SpreadsheetImport, ALargeSheetGoesInAsItsListDoesAsCsv) {
   ToolRun run = Import(File("large.csv"));
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string from_csv = Rows(target);
   EXPECT_NE(from_csv.find("LG-39999|<none>|799.63|Large part 39999, nut"), std::string::npos);
-  run = Import(File("large.xlsx"));
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(Rows(target), from_csv);
+  for (const char* file : {"large.xlsx", "large-shared.xlsx"}) {
+    run = Import(File(file));
+    ASSERT_EQ(run.status, 0) << file << "\n" << run.output;
+    EXPECT_EQ(Rows(target), from_csv) << file;
+  }
 }
 
 TEST_F(SpreadsheetImport, TheSheetIsNamedOrProductOrTheFirst) {

@@ -16,7 +16,9 @@ a saved value in row 3, in a column nothing imports.
 
 Beside them, large.xlsx (XlsxWriter) holds a list of 40,000 parts under a
 title and a blank row, with a value far right of its header in some rows
-and rows left empty, and large.csv the same list as a person sees it.
+and rows left empty, its texts inline; large-shared.xlsx the same with its
+texts shared, as spreadsheet programs write them; and large.csv the same
+list as a person sees it.
 Usage: write_spreadsheets.py FOLDER
 """
 import csv
@@ -142,8 +144,9 @@ def write_xls(path):
     book.save(path)
 
 
-def write_large(xlsx_path, csv_path):
-    book = xlsxwriter.Workbook(xlsx_path, {"constant_memory": True})
+def write_large(xlsx_path, csv_path, shared):
+    # (XlsxWriter writes texts inline in its constant memory mode.)
+    book = xlsxwriter.Workbook(xlsx_path, {"constant_memory": not shared})
     two = book.add_format({"num_format": "0.00"})
     sheet = book.add_worksheet("Product")
     sheet.write(0, 0, "Price list, large")
@@ -168,7 +171,8 @@ def write_large(xlsx_path, csv_path):
 
 def main():
     folder = sys.argv[1]
-    write_large(folder + "/large.xlsx", folder + "/large.csv")
+    write_large(folder + "/large.xlsx", folder + "/large.csv", False)
+    write_large(folder + "/large-shared.xlsx", folder + "/large.csv", True)
     write_openpyxl(folder + "/openpyxl.xlsx")
     write_xlsxwriter(folder + "/xlsxwriter.xlsx")
     ods_document().save(folder + "/odfpy.ods")

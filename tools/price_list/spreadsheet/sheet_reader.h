@@ -62,8 +62,9 @@ std::string CellName(std::uint32_t column, std::uint32_t row);
 // list of content types, which an Office Open XML package has).
 bool IsOpenDocumentPackage(std::string_view zip);
 
-// Each reads a workbook's worksheets as `visit` asks. An .xlsx sheet whose
-// XML is `halves_from` bytes or more is read in two halves at once.
+// Each reads a workbook's worksheets as `visit` asks. An .xlsx sheet, and
+// its shared texts, whose XML is `halves_from` bytes or more is read in two
+// halves at once.
 inline constexpr std::size_t kSheetHalvesFrom = std::size_t{2} << 20U;
 void ReadXlsxSheets(std::string_view zip, const SheetVisitor& visit,
                     std::size_t halves_from = kSheetHalvesFrom);

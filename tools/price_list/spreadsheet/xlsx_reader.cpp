@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -178,10 +179,14 @@ class XlsxStylesHandler : public XmlHandler {
 };
 
 // The text of <si> items: every <t>, in runs or not, but not the phonetic
-// guide (<rPh>) of East Asian text.
+// guide (<rPh>) of East Asian text. Given `root_end_at`, it also tells
+// whether the root's end tag stands there with nothing left open and no
+// text begun (then a part cut there reads as the whole does).
 class SharedStringsHandler : public XmlHandler {
  public:
+  explicit SharedStringsHandler(std::size_t root_end_at = SIZE_MAX) : root_end_at_(root_end_at) {}
   void start_element(const parser_element& e) {
+    ++depth_;
     if (e.name == "si") {
       current_.clear();
     } else if (e.name == "rPh") {
@@ -192,6 +197,7 @@ class SharedStringsHandler : public XmlHandler {
     ClearAttributes();
   }
   void end_element(const parser_element& e) {
+    --depth_;
     if (e.name == "si") {
       strings.push_back(DecodeEscapes(std::move(current_)));
       current_.clear();
@@ -200,17 +206,91 @@ class SharedStringsHandler : public XmlHandler {
     } else if (e.name == "t") {
       in_text_ = false;
     }
+    if (depth_ == 0 && e.begin_pos >= 0 && static_cast<std::size_t>(e.begin_pos) == root_end_at_) {
+      ends_clean = phonetic_ == 0 && !in_text_;
+    }
   }
   void characters(std::string_view text, bool /*transient*/) {
     if (in_text_ && phonetic_ == 0) current_ += text;
   }
   std::vector<std::string> strings;
+  bool ends_clean = false;
 
  private:
   std::string current_;
+  std::size_t root_end_at_;
+  std::int64_t depth_ = 0;
   int phonetic_ = 0;
   bool in_text_ = false;
 };
+
+// Whether a part holds a comment, CDATA or other "<!", where text that looks
+// like a tag may be none ('!' is rare in a part, '<' everywhere: the '!'s
+// are looked for).
+bool HoldsMarkupDeclaration(std::string_view text) {
+  for (std::size_t at = text.find('!'); at != std::string_view::npos; at = text.find('!', at + 1)) {
+    if (at > 0 && text[at - 1] == '<') return true;
+  }
+  return false;
+}
+
+// The shared texts of a large workbook in two halves at once: the <si>
+// items from one near the middle on, on a thread of their own, as a part of
+// their own. Each half is read only as far as its parser says it is well
+// formed; the cut counts only if the first half, read alone, reaches its
+// root's end right at the cut with nothing else open, and the second its own
+// end likewise: the whole part would then give the same texts. nullopt when
+// it does not (the part is then read whole, for its own message if any).
+std::optional<std::vector<std::string>> ReadSharedStringsInHalves(const std::string& xml,
+                                                                  const std::string& part) {
+  constexpr std::string_view kItem = "<si>";
+  constexpr std::string_view kRootEnd = "</sst>";
+  const std::string_view text = xml;
+  if (HoldsMarkupDeclaration(text)) return std::nullopt;
+  const std::size_t first = text.find(kItem);
+  const std::size_t close = text.rfind(kRootEnd);
+  if (first == std::string_view::npos || close == std::string_view::npos || close < first)
+    return std::nullopt;
+  const std::size_t cut = text.find(kItem, first + (close - first) / 2);
+  if (cut == std::string_view::npos || cut >= close) return std::nullopt;
+  std::string later_text;
+  later_text.reserve(5 + (close - cut) + kRootEnd.size() + kParserGuard.size());
+  later_text.append("<sst>").append(text.substr(cut, close - cut));
+  SharedStringsHandler later(later_text.size());
+  later_text.append(kRootEnd);
+  std::string earlier_text;
+  earlier_text.reserve(cut + (text.size() - close) + kParserGuard.size());
+  earlier_text.append(text.substr(0, cut)).append(text.substr(close));
+  SharedStringsHandler earlier(cut - DocumentStart(earlier_text, part));
+  std::future<bool> later_read = std::async(std::launch::async, [&] {
+    try {
+      ParseXml(std::move(later_text), later, part);
+    } catch (const SourceError&) {
+      return false;
+    }
+    return later.ends_clean;
+  });
+  try {
+    ParseXml(std::move(earlier_text), earlier, part);
+  } catch (const SourceError&) {
+    later_read.wait();
+    return std::nullopt;
+  }
+  if (!later_read.get() || !earlier.ends_clean) return std::nullopt;
+  earlier.strings.insert(earlier.strings.end(), std::make_move_iterator(later.strings.begin()),
+                         std::make_move_iterator(later.strings.end()));
+  return std::move(earlier.strings);
+}
+
+std::vector<std::string> ReadSharedStrings(std::string xml, const std::string& part,
+                                           std::size_t halves_from) {
+  if (xml.size() >= halves_from) {
+    if (auto texts = ReadSharedStringsInHalves(xml, part)) return std::move(*texts);
+  }
+  SharedStringsHandler whole;
+  ParseXml(std::move(xml), whole, part);
+  return std::move(whole.strings);
+}
 
 // Column (from 0) and row of a reference such as "AB12"; nullopt if it is none.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseReference(std::string_view ref) {
@@ -402,11 +482,7 @@ std::optional<std::string> CutSheet(std::string& xml) {
   constexpr std::string_view kOpen = "<sheetData>";
   constexpr std::string_view kClose = "</sheetData>";
   const std::string_view text = xml;
-  // No comment, CDATA or other "<!" anywhere ('!' is rare in a sheet, '<'
-  // everywhere: the '!'s are looked for).
-  for (std::size_t at = text.find('!'); at != std::string_view::npos; at = text.find('!', at + 1)) {
-    if (at > 0 && text[at - 1] == '<') return std::nullopt;
-  }
+  if (HoldsMarkupDeclaration(text)) return std::nullopt;
   const std::size_t open = text.find(kOpen);
   const std::size_t close = text.rfind(kClose);
   if (open == std::string_view::npos || close == std::string_view::npos || close < open)
@@ -587,7 +663,7 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit,
   visit.names(workbook.names);
 
   std::optional<std::vector<NumberFormat>> formats;
-  SharedStringsHandler shared;
+  std::vector<std::string> shared;
   for (std::size_t i = 0; i < workbook.names.size(); ++i) {
     const SheetAction action = visit.sheet(i);
     if (action == SheetAction::kStop) return;
@@ -613,11 +689,11 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit,
       }
       formats = styles.Formats();
       if (const Relationship* r = OfType(parts, "/sharedStrings")) {
-        ParseXml(zip.Read(r->target), shared, r->target);
+        shared = ReadSharedStrings(zip.Read(r->target), r->target, halves_from);
       }
     }
     ReadSheet(sheet_text.valid() ? sheet_text.get() : zip.Read(sheet->target), sheet->target,
-              shared.strings, *formats, workbook.date1904, visit, halves_from);
+              shared, *formats, workbook.date1904, visit, halves_from);
   }
 }
 
