@@ -186,8 +186,10 @@ void SpreadsheetImport(const Options& o, const std::string& tool) {
       std::ofstream out(folder / "prices.csv", std::ios::binary);
       demo_catalog::WriteCsv(out, 100'000);
     }
-    bench::Shell(soffice + "--convert-to xlsx --outdir '" + folder.string() + "' '" +
-                 (folder / "prices.csv").string() + "' > /dev/null 2>&1");
+    // (Its CSV import is told the text is UTF-8: by default it takes it
+    // for the locale's charset, which gives "Ã©" for "é".)
+    bench::Shell(soffice + "--infilter=CSV:44,34,76,1 --convert-to xlsx --outdir '" +
+                 folder.string() + "' '" + (folder / "prices.csv").string() + "' > /dev/null 2>&1");
   }
   const std::string scratch = (folder / "import-scratch.mdb").string();
   const fs::path converted = folder / "converted";
