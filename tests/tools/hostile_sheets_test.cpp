@@ -11,6 +11,7 @@
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
+#include "tools/price_list/spreadsheet/sheet_reader.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ TEST(HostileSheets, EachIsRefusedOrReadExactlyInSeconds) {
 
 // A value in the sheet's last column (XFD) on every row, and a cell
 // repeated across the whole width: the columns past the header's cost
-// nothing, so twenty thousand rows are read in seconds (four here, a minute
-// at most under the sanitizers), not hours.
+// nothing, so twenty thousand rows are read in a second (a few under the
+// sanitizers), not hours.
 TEST(HostileSheets, ValuesFarPastTheHeaderCostNothing) {
   test_support::TempDir dir;
   std::string rows;
@@ -135,6 +136,59 @@ TEST(HostileSheets, ValuesFarPastTheHeaderCostNothing) {
   EXPECT_EQ(test_support::QueryText(dir.File("Products.mdb"),
                                     "SELECT ListPrice FROM Product WHERE PartNumber = 'P-7'"),
             "1.5");
+}
+
+// What the reader hands on when only the header's three columns are wanted:
+// nothing past them, however far the row's values reach (a row sent 16,383
+// cells wide made the sheet above take a minute).
+TEST(HostileSheets, TheReaderKeepsNoCellPastTheWantedColumns) {
+  const std::string value_at_xfd =
+      "<table:table-cell table:number-columns-repeated=\"16383\"/><table:table-cell "
+      "office:value-type=\"float\" office:value=\"1\"/>";
+  const struct {
+    const char* what;
+    std::string row;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {"three values, empty cells repeated to XFD, a value there",
+       "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>P-1</text:p>"
+       "</table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"1.5\"/>"
+       "<table:table-cell office:value-type=\"string\"><text:p>Nut</text:p></table:table-cell>"
+       "<table:table-cell table:number-columns-repeated=\"16380\"/><table:table-cell "
+       "office:value-type=\"float\" office:value=\"1\"/></table:table-row>",
+       {"P-1", "1.5", "Nut"}},
+      {"a value in XFD alone", "<table:table-row>" + value_at_xfd + "</table:table-row>", {}},
+      {"a value in column D alone",
+       "<table:table-row><table:table-cell table:number-columns-repeated=\"3\"/>"
+       "<table:table-cell office:value-type=\"float\" office:value=\"4\"/></table:table-row>",
+       {}},
+      {"one value repeated across the whole width",
+       "<table:table-row><table:table-cell office:value-type=\"string\" "
+       "table:number-columns-repeated=\"16384\"><text:p>Z</text:p></table:table-cell>"
+       "</table:table-row>",
+       {"Z", "Z", "Z"}},
+  };
+  for (const auto& c : cases) {
+    const std::uint32_t width = 3;
+    std::vector<std::vector<std::string>> rows;
+    price_list::SheetVisitor visit;
+    visit.width = &width;
+    visit.row = [&rows](std::uint32_t /*row*/, std::vector<price_list::SheetCell>& cells) {
+      std::vector<std::string>& texts = rows.emplace_back();
+      for (const price_list::SheetCell& cell : cells) texts.push_back(cell.text);
+      return true;
+    };
+    price_list::ReadFlatOdsSheets(Fods(c.row), visit);
+    ASSERT_FALSE(rows.empty()) << c.what;
+    std::vector<std::string> kept;  // the values after the header's row
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      EXPECT_LE(rows[r].size(), width) << c.what;
+      for (const std::string& text : rows[r]) {
+        if (!text.empty()) kept.push_back(text);
+      }
+    }
+    EXPECT_EQ(kept, c.cells) << c.what;
+  }
 }
 
 }  // namespace

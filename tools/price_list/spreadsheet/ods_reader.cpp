@@ -318,7 +318,7 @@ class TableHandler : public XmlHandler {
       if (column_ + cell_repeat_ > kMaxSheetColumns) Damaged("a row has too many cells");
       std::uint64_t end = column_ + cell_repeat_;
       while (end > column_ && !visit_.Wanted(end - 1)) --end;  // past the wanted columns
-      if (end > cells_.size()) cells_.resize(static_cast<std::size_t>(end));
+      if (end > column_ && end > cells_.size()) cells_.resize(static_cast<std::size_t>(end));
       for (std::uint64_t i = column_; i < end; ++i) cells_[i] = cell;
     }
     column_ = std::min<std::uint64_t>(column_ + cell_repeat_, kMaxSheetColumns);
