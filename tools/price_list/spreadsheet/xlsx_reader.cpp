@@ -234,6 +234,27 @@ bool HoldsMarkupDeclaration(std::string_view text) {
   return false;
 }
 
+// Where a list of items (a sheet's rows, the shared texts) may be cut in
+// two: `begin`, just after `open`; `cut`, the first `item` from the middle
+// of the list on; `close`, the list's last `end`. nullopt where the part
+// holds markup declarations (text there that looks like a tag may be none)
+// or the list has no item after its middle.
+struct ListCut {
+  std::size_t begin, cut, close;
+};
+std::optional<ListCut> FindListCut(std::string_view text, std::string_view open,
+                                   std::string_view item, std::string_view end) {
+  if (HoldsMarkupDeclaration(text)) return std::nullopt;
+  const std::size_t found = text.find(open);
+  const std::size_t close = text.rfind(end);
+  if (found == std::string_view::npos || close == std::string_view::npos || close < found)
+    return std::nullopt;
+  const std::size_t begin = found + open.size();
+  const std::size_t cut = text.find(item, begin + (close - begin) / 2);
+  if (cut == std::string_view::npos || cut >= close) return std::nullopt;
+  return ListCut{begin, cut, close};
+}
+
 // The shared texts of a large workbook in two halves at once: the <si>
 // items from one near the middle on, on a thread of their own, as a part of
 // their own. Each half is read only as far as its parser says it is well
@@ -246,13 +267,10 @@ std::optional<std::vector<std::string>> ReadSharedStringsInHalves(const std::str
   constexpr std::string_view kItem = "<si>";
   constexpr std::string_view kRootEnd = "</sst>";
   const std::string_view text = xml;
-  if (HoldsMarkupDeclaration(text)) return std::nullopt;
-  const std::size_t first = text.find(kItem);
-  const std::size_t close = text.rfind(kRootEnd);
-  if (first == std::string_view::npos || close == std::string_view::npos || close < first)
-    return std::nullopt;
-  const std::size_t cut = text.find(kItem, first + (close - first) / 2);
-  if (cut == std::string_view::npos || cut >= close) return std::nullopt;
+  const std::optional<ListCut> found = FindListCut(text, kItem, kItem, kRootEnd);
+  if (!found) return std::nullopt;
+  const std::size_t cut = found->cut;
+  const std::size_t close = found->close;
   std::string later_text;
   later_text.reserve(5 + (close - cut) + kRootEnd.size() + kParserGuard.size());
   later_text.append("<sst>").append(text.substr(cut, close - cut));
@@ -482,14 +500,9 @@ std::optional<std::string> CutSheet(std::string& xml) {
   constexpr std::string_view kOpen = "<sheetData>";
   constexpr std::string_view kClose = "</sheetData>";
   const std::string_view text = xml;
-  if (HoldsMarkupDeclaration(text)) return std::nullopt;
-  const std::size_t open = text.find(kOpen);
-  const std::size_t close = text.rfind(kClose);
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-    return std::nullopt;
-  const std::size_t rows = open + kOpen.size();
-  const std::size_t cut = text.find("<row r=\"", rows + (close - rows) / 2);
-  if (cut == std::string_view::npos || cut >= close) return std::nullopt;
+  const std::optional<ListCut> found = FindListCut(text, kOpen, "<row r=\"", kClose);
+  if (!found) return std::nullopt;
+  const auto [rows, cut, close] = *found;
   std::string_view before = text.substr(rows, cut - rows);
   while (!before.empty() && (before.back() == ' ' || before.back() == '\n' ||
                              before.back() == '\r' || before.back() == '\t')) {
