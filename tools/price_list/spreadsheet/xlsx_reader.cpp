@@ -224,16 +224,6 @@ class SharedStringsHandler : public XmlHandler {
   bool in_text_ = false;
 };
 
-// Whether a part holds a comment, CDATA or other "<!", where text that looks
-// like a tag may be none ('!' is rare in a part, '<' everywhere: the '!'s
-// are looked for).
-bool HoldsMarkupDeclaration(std::string_view text) {
-  for (std::size_t at = text.find('!'); at != std::string_view::npos; at = text.find('!', at + 1)) {
-    if (at > 0 && text[at - 1] == '<') return true;
-  }
-  return false;
-}
-
 // Where a list of items (a sheet's rows, the shared texts) may be cut in
 // two: `begin`, just after `open`; `cut`, the first `item` from the middle
 // of the list on; `close`, the list's last `end`. nullopt where the part
@@ -244,7 +234,7 @@ struct ListCut {
 };
 std::optional<ListCut> FindListCut(std::string_view text, std::string_view open,
                                    std::string_view item, std::string_view end) {
-  if (HoldsMarkupDeclaration(text)) return std::nullopt;
+  if (HoldsTagStart(text, '!')) return std::nullopt;  // a comment, CDATA: tags may be none
   const std::size_t found = text.find(open);
   const std::size_t close = text.rfind(end);
   if (found == std::string_view::npos || close == std::string_view::npos || close < found)
@@ -265,6 +255,7 @@ std::optional<ListCut> FindListCut(std::string_view text, std::string_view open,
 std::optional<std::vector<std::string>> ReadSharedStringsInHalves(const std::string& xml,
                                                                   const std::string& part) {
   constexpr std::string_view kItem = "<si>";
+  constexpr std::string_view kRoot = "<sst>";
   constexpr std::string_view kRootEnd = "</sst>";
   const std::string_view text = xml;
   const std::optional<ListCut> found = FindListCut(text, kItem, kItem, kRootEnd);
@@ -272,8 +263,8 @@ std::optional<std::vector<std::string>> ReadSharedStringsInHalves(const std::str
   const std::size_t cut = found->cut;
   const std::size_t close = found->close;
   std::string later_text;
-  later_text.reserve(5 + (close - cut) + kRootEnd.size() + kParserGuard.size());
-  later_text.append("<sst>").append(text.substr(cut, close - cut));
+  later_text.reserve(kRoot.size() + (close - cut) + kRootEnd.size() + kParserGuard.size());
+  later_text.append(kRoot).append(text.substr(cut, close - cut));
   SharedStringsHandler later(later_text.size());
   later_text.append(kRootEnd);
   std::string earlier_text;

@@ -154,12 +154,16 @@ std::size_t DocumentStart(std::string_view xml, std::string_view part) {
     }
     start = p + 2;
   }
-  // ('?' is rare in a part, '<' everywhere: the '?'s are looked for.)
-  for (std::size_t at = xml.find('?', start); at != std::string_view::npos;
-       at = xml.find('?', at + 1)) {
-    if (at > start && xml[at - 1] == '<') ThrowMalformed(part, "it holds a processing instruction");
-  }
+  if (HoldsTagStart(xml, '?', start)) ThrowMalformed(part, "it holds a processing instruction");
   return start;
+}
+
+bool HoldsTagStart(std::string_view xml, char mark, std::size_t from) {
+  for (std::size_t at = xml.find(mark, from + 1); at != std::string_view::npos;
+       at = xml.find(mark, at + 1)) {
+    if (xml[at - 1] == '<') return true;
+  }
+  return false;
 }
 
 void CheckEntities(std::string_view xml, std::string_view part) {

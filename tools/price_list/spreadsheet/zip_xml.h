@@ -101,6 +101,10 @@ void ParseXml(std::string xml, Handler& handler, std::string_view part);
 
 void ThrowMalformed(std::string_view part, const char* why);
 
+// Whether "<" followed by `mark` ('?', '!') stands in `xml` from `from` on:
+// the marks are looked for, being rare in a part where '<' is everywhere.
+bool HoldsTagStart(std::string_view xml, char mark, std::size_t from = 0);
+
 // Where the document proper begins: past a byte-order mark and the XML
 // declaration, which is checked here (liborcus 0.17 runs past the end of
 // the text on a declaration whose quotes do not pair up). A processing
