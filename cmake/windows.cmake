@@ -34,7 +34,9 @@ add_library(SQLite::SQLite3 ALIAS sqlite3_amalgamation)
 # over zlib built for Windows (libz-mingw-w64-dev). They use a few header-
 # only pieces of Boost (a string pool) and mdds: only those libraries' own
 # folders are put on the include path, never the Linux system's headers
-# around them.
+# around them. zlib is linked in: Windows has no zlib1.dll (Wine puts one in
+# every prefix, which would hide a program that needs it).
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 set(orcus_source ${CORVANTA_WINDOWS_SOURCES}/orcus)
 set(header_only ${CMAKE_BINARY_DIR}/header-only-libraries)

@@ -203,6 +203,9 @@ bool MayFeed(const std::string& name, std::size_t ours) {
   });
 }
 
+constexpr const char* kPlainNames[] = {"part number", "reference", "price", "description"};
+static_assert(std::size(kPlainNames) == product_db::kProductColumns.size());
+
 std::string Options(const std::vector<std::string>& names, std::size_t ours) {
   std::string text;
   for (const std::string& name : names) {
@@ -211,7 +214,33 @@ std::string Options(const std::vector<std::string>& names, std::size_t ours) {
   return text;
 }
 
+std::string Quoted(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!name.empty()) text += (text.empty() ? "'" : ", '") + name + "'";
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string PlainColumnName(std::size_t ours) { return kPlainNames[ours]; }
+
+Question ColumnQuestion(std::size_t ours, const std::vector<std::string>& names, bool none_allowed,
+                        std::string evidence) {
+  Question question;
+  question.evidence = std::move(evidence);
+  question.text = "Which column holds the " + PlainColumnName(ours) + "?";
+  for (const std::string& name : names) {
+    question.remedies.push_back({"'" + name + "'", {"--column", OurName(ours) + "=" + name}});
+  }
+  if (none_allowed) {
+    question.remedies.push_back(
+        {ours == kPrice ? "none: every part at the price 0.00" : "none: parts without descriptions",
+         {"--without", OurName(ours)}});
+  }
+  return question;
+}
 
 ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices& named,
                      const std::vector<std::size_t>& required,
@@ -227,7 +256,10 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
     if (!same.empty()) {
       same.push_back(names_[i]);
       throw SourceError(where + ": several columns give " + OurName(*ours) +
-                        ". Say which one does, one of:" + Options(same, *ours));
+                            ". Say which one does, one of:" + Options(same, *ours),
+                        ColumnQuestion(*ours, same, false,
+                                       "Several columns look like the " + PlainColumnName(*ours) +
+                                           ": " + Quoted(same) + "."));
     }
     ours_[i] = static_cast<int>(*ours);
   }
@@ -245,6 +277,15 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
     if (MayFeed(name, ours)) candidates.push_back(name);
   }
   std::string message = where + ": no column gives " + OurName(ours);
+  // The question offers the likely columns first, then the others.
+  std::vector<std::string> offered = candidates;
+  for (const std::string& name : Ignored()) {
+    if (std::find(offered.begin(), offered.end(), name) == offered.end()) offered.push_back(name);
+  }
+  Question question =
+      ColumnQuestion(ours, offered, ours != kPart,
+                     "No column's name says " + PlainColumnName(ours) +
+                         ". The columns of the header (" + where + "): " + Quoted(names_) + ".");
   const std::string without_advice = "add --without " + OurName(ours) +
                                      (ours == kPrice ? " to import every part at the price 0.00"
                                                      : " to import the parts without descriptions");
@@ -261,7 +302,7 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
       message += "; if one of its other columns is it, name it, one of:" + Options(Ignored(), ours);
     }
   }
-  throw SourceError(message);
+  throw SourceError(message, std::move(question));
 }
 
 bool ColumnMap::Feeds(std::size_t ours) const {
@@ -292,6 +333,19 @@ std::string ColumnMap::Describe() const {
     text += ours_[i] < 0 ? std::string("left out")
                          : "-> " + OurName(static_cast<std::size_t>(ours_[i]));
   }
+  return text;
+}
+
+std::string ColumnMap::DescribePlainly() const {
+  std::string text;
+  for (std::size_t ours = 0; ours < std::size(kPlainNames); ++ours) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (ours_[i] != static_cast<int>(ours)) continue;
+      text += (text.empty() ? "" : ", ") + PlainColumnName(ours) + " from '" + names_[i] + "'";
+    }
+  }
+  const std::vector<std::string> ignored = Ignored();
+  if (!ignored.empty()) text += "; left out: " + Quoted(ignored);
   return text;
 }
 

@@ -33,6 +33,16 @@ std::string NormalizedColumnName(std::string_view name);
 // feeds; nullopt for a column none of ours takes.
 std::optional<std::size_t> ColumnFor(std::string_view source_name, const ColumnChoices& named);
 
+// One of our columns as a shop's manager calls it: "part number", "price".
+std::string PlainColumnName(std::size_t ours);
+
+// For --ask: "Which column holds the price?", a remedy for each of `names`
+// (--column OURS="name") and, for a column the list may lack, one for none
+// (--without OURS). `evidence` says what was found.
+struct Question;
+Question ColumnQuestion(std::size_t ours, const std::vector<std::string>& names, bool none_allowed,
+                        std::string evidence);
+
 // Whether a row of header names names a part-number column: the row that
 // does is a source's header.
 bool NamesPartNumber(const std::vector<std::string>& names, const ColumnChoices& named);
@@ -63,6 +73,9 @@ class ColumnMap {
   std::vector<std::string> Ignored() const;
   // One line per source column: "column 'Part No' -> PartNumber".
   std::string Describe() const;
+  // The same in a shop manager's words, on one line: "part number from
+  // 'Part No', price from 'Preis'; left out: 'Stock'".
+  std::string DescribePlainly() const;
 
  private:
   std::vector<std::string> names_;

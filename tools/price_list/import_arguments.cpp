@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "                       [--sheet NAME] [--header-row N] [--column OURS=THEIRS]\n"
     "                       [--without ListPrice|PartDescription] [--encoding NAME]\n"
     "                       [--delimiter C] [--as-of YYYY-MM-DD] [--report FILE.csv]\n"
-    "                       [--accept-changes]\n"
+    "                       [--accept-changes] [--ask]\n"
     "  SOURCE          a price list with a header row naming its columns: a .csv or\n"
     "                  .tsv text (UTF-8, UTF-16 with a byte-order mark, or\n"
     "                  Windows-1252; comma, semicolon, tab or | between fields); a\n"
@@ -55,11 +55,11 @@ constexpr const char* kUsage =
     "  --accept-changes  import a list that looks like a mistake next to the one\n"
     "                  it replaces (more than half of the parts removed, or more\n"
     "                  than a tenth of the prices at 0.00 or ten times off)\n"
-#if defined(_WIN32)
-    "  --ask           say what the import would do, ask before importing, and\n"
-    "                  wait for a key at the end (a file dropped on the program\n"
-    "                  or on the Start menu's \"Import a price list\" is imported so)\n"
-#endif
+    "  --ask           say what the import would do in plain words, ask what the\n"
+    "                  options would say (the encoding, the columns, the sheet,\n"
+    "                  rows to leave out, a change that looks wrong) and import\n"
+    "                  only on \"y\"; without SOURCE, a file is chosen in the\n"
+    "                  system's Open dialog (Windows)\n"
     "  --help, --version\n"
     "Blanks around part numbers and prices are removed; line breaks inside a\n"
     "value become one blank; headings and notes in the part-number column (a\n"
@@ -97,7 +97,16 @@ std::optional<std::size_t> OurColumn(const std::string& name) {
   return static_cast<std::size_t>(found - columns.begin());
 }
 
+constexpr const char* kOptionsWithValues[] = {"--into",   "--report",  "--encoding",
+                                              "--column", "--without", "--header-row",
+                                              "--as-of",  "--sheet",   "--delimiter"};
+
 }  // namespace
+
+bool OptionTakesValue(const std::string& option) {
+  return std::find(std::begin(kOptionsWithValues), std::end(kOptionsWithValues), option) !=
+         std::end(kOptionsWithValues);
+}
 
 std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments& args) {
   for (int i = 1; i < argc; ++i) {
@@ -113,10 +122,8 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
       args.allow_empty = true;
     } else if (arg == "--dry-run") {
       args.dry_run = true;
-#if defined(_WIN32)
     } else if (arg == "--ask") {
       args.ask = true;
-#endif
     } else if (arg == "--accept-changes") {
       args.accept_changes = true;
     } else if (arg == "--report") {
@@ -190,6 +197,9 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
     }
   }
   if (args.source.empty()) return Usage("no SOURCE given");
+  if (args.ask && args.source == "-") {
+    return Usage("--ask reads its answers from standard input: give the source as a file");
+  }
   if (args.target.empty()) args.target = DefaultTarget();
   if (args.prices_date.empty()) args.prices_date = DefaultPricesDate(args.source);
   return std::nullopt;

@@ -18,9 +18,9 @@ struct ImportArguments {
   std::string report;           // where to write the differences as CSV ("" for nowhere)
   SourceOptions source_options;
   std::string prices_date;  // ISO
-  // On Windows, for a manager who does not use a console (a file dropped on
-  // the program or its Start menu shortcut): say what the import would do,
-  // ask before importing, and wait for a key before the window closes.
+  // For a manager who does not use a console (a file dropped on the program
+  // or its Start menu shortcut): say what the import would do, ask instead
+  // of advising options, and import only on "y" (ask_import.h).
   bool ask = false;
 };
 
@@ -29,5 +29,8 @@ struct ImportArguments {
 // the command is done already: 0 after --help or --version (printed to
 // standard output), 2 after a usage error (said on standard error).
 std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments& args);
+
+// Whether `option` ("--into") takes the argument after it as its value.
+bool OptionTakesValue(const std::string& option);
 
 }  // namespace price_list

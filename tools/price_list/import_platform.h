@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,22 @@ void OnInterrupt(void (*handler)());
 // The program's arguments as UTF-8, and the console set to show UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
 
+// The window's title while an import asks: the source's file name, so that
+// a manager with two imports open knows which is which (Windows' console;
+// nothing elsewhere).
+void ShowTitle(const std::string& source);
+
+// A price list file chosen in the system's Open dialog (Windows: starting in
+// the folder chosen last); nullopt when none was chosen or the system has
+// no such dialog.
+std::optional<std::string> ChooseSourceFile();
+
 #if defined(_WIN32)
 // The running program's own path.
 std::wstring ThisProgramPath();
 // Whether the program was started in a console of its own (a file dropped
 // on it, a shortcut), not from a command prompt it shares.
 bool ConsoleOfItsOwn();
-// A line the user types (without its line end); "" at the input's end.
-std::string ReadAnswer();
 // Returns once a key is pressed (a line is read, when the input is no
 // console).
 void WaitForKey();

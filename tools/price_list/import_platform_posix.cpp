@@ -37,4 +37,9 @@ void OnInterrupt(void (*handler)()) {
 
 std::vector<std::string> Utf8Arguments(int argc, char* argv[]) { return {argv, argv + argc}; }
 
+void ShowTitle(const std::string& /*source*/) {}
+
+// A terminal user names the file on the command line.
+std::optional<std::string> ChooseSourceFile() { return std::nullopt; }
+
 }  // namespace price_list::platform

@@ -1,5 +1,6 @@
 // clang-format off
 #include <windows.h>
+#include <commdlg.h>
 #include <shellapi.h>
 // clang-format on
 #include <conio.h>
@@ -87,11 +88,56 @@ bool ConsoleOfItsOwn() {
   return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
-std::string ReadAnswer() {
-  std::string line;
-  std::getline(std::cin, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+void ShowTitle(const std::string& source) {
+  const std::wstring name = toolkit::Utf8Path(source).filename().wstring();
+  ::SetConsoleTitleW((L"Import a price list: " + name).c_str());
+}
+
+namespace {
+
+// Where the folder chosen last is kept, for the user who chose it.
+constexpr const wchar_t* kSettingsKey = L"Software\\Corvanta\\Product Search";
+constexpr const wchar_t* kLastFolderValue = L"ImportFolder";
+
+std::wstring LastFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  DWORD bytes = static_cast<DWORD>(folder.size() * sizeof(wchar_t));
+  if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kLastFolderValue, RRF_RT_REG_SZ, nullptr,
+                     folder.data(), &bytes) != ERROR_SUCCESS) {
+    return {};
+  }
+  folder.resize(::wcsnlen(folder.c_str(), folder.size()));
+  return folder;
+}
+
+void KeepLastFolder(const std::wstring& folder) {
+  ::RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kLastFolderValue, REG_SZ, folder.c_str(),
+                    static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+}
+
+}  // namespace
+
+std::optional<std::string> ChooseSourceFile() {
+  // Long paths fit: the dialog says so when a name is longer than this.
+  std::wstring file(32768, L'\0');
+  const std::wstring initial = LastFolder();
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = ::GetConsoleWindow();
+  dialog.lpstrFilter =
+      L"Price lists (*.csv, *.txt, *.tsv, *.xlsx, *.xls, *.ods, *.fods, *.mdb, *.accdb)\0"
+      L"*.csv;*.txt;*.tsv;*.xlsx;*.xls;*.ods;*.fods;*.mdb;*.accdb\0"
+      L"All files (*.*)\0*.*\0";
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
+  dialog.lpstrTitle = L"Import a price list: choose the supplier's file";
+  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (::GetOpenFileNameW(&dialog) == 0) return std::nullopt;
+  file.resize(::wcsnlen(file.c_str(), file.size()));
+  const std::filesystem::path chosen(file);
+  KeepLastFolder(chosen.parent_path().wstring());
+  return toolkit::Utf8String(chosen);
 }
 
 void WaitForKey() {

@@ -23,10 +23,10 @@ void ImportProgress::Update(long long rows, double fraction) {
   last_drawn_ = now;
   const double elapsed = std::chrono::duration<double>(now - started_).count();
   const double per_second = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
+  char line[160];
   if (fraction < 0) {  // how much is left is not known
-    std::fprintf(stderr, "\r%lld rows  %.0f rows/s  ", rows, per_second);
-    std::fflush(stderr);
-    drawn_ = true;
+    std::snprintf(line, sizeof line, "%lld rows  %.0f rows/s", rows, per_second);
+    Draw(line);
     return;
   }
   fraction = std::min(fraction, 1.0);
@@ -34,24 +34,34 @@ void ImportProgress::Update(long long rows, double fraction) {
   const int filled = static_cast<int>(fraction * kBarWidth);
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.resize(kBarWidth, '-');
-  std::fprintf(stderr, "\r[%s] %3d%%  %lld rows  %.0f rows/s  %.0f s left  ", bar.c_str(),
-               static_cast<int>(fraction * 100), rows, per_second, left);
-  std::fflush(stderr);
-  drawn_ = true;
+  std::snprintf(line, sizeof line, "[%s] %3d%%  %lld rows  %.0f rows/s  %.0f s left", bar.c_str(),
+                static_cast<int>(fraction * 100), rows, per_second, left);
+  Draw(line);
 }
 
 void ImportProgress::Indexing(long long rows) {
   if (!on_terminal_) return;
-  std::fprintf(stderr, "\r%lld rows read; building their indexes...", rows);
+  Draw(std::to_string(rows) + " rows read; building their indexes...");
+}
+
+// Over the line drawn before, blanks past its end where the new one is
+// shorter. No escape codes: a Windows console shows them as they are unless
+// the program turns them on, and a redraw needs none.
+void ImportProgress::Draw(const std::string& line) {
+  std::string shown = line;
+  if (shown.size() < width_) shown.resize(width_, ' ');
+  std::fprintf(stderr, "\r%s", shown.c_str());
   std::fflush(stderr);
+  width_ = line.size();
   drawn_ = true;
 }
 
 void ImportProgress::Finish() {
   if (!drawn_) return;
-  std::fprintf(stderr, "\r\033[K");
+  std::fprintf(stderr, "\r%s\r", std::string(width_, ' ').c_str());
   std::fflush(stderr);
   drawn_ = false;
+  width_ = 0;
 }
 
 }  // namespace price_list

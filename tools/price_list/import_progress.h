@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace price_list {
 
@@ -22,8 +23,11 @@ class ImportProgress {
   void Finish();
 
  private:
+  void Draw(const std::string& line);
+
   bool on_terminal_;
   bool drawn_ = false;
+  std::size_t width_ = 0;  // of the line drawn last
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_drawn_;
 };

@@ -470,6 +470,14 @@ std::string ListChanges::Summary() const {
 }
 
 std::optional<std::string> ListChanges::LooksWrong() const {
+  const std::optional<std::string> why = WhyItLooksWrong();
+  if (!why) return std::nullopt;
+  return *why +
+         "\nCheck that this is the right file and that its price column was recognised "
+         "(--dry-run shows the columns). If the list is right, import it with --accept-changes.";
+}
+
+std::optional<std::string> ListChanges::WhyItLooksWrong() const {
   if (old_size_ == 0) return std::nullopt;            // a first import: nothing to guard
   const std::size_t parts_before = removed_ + kept_;  // its part numbers
   std::string why;
@@ -496,9 +504,7 @@ std::optional<std::string> ListChanges::LooksWrong() const {
     }
   }
   if (why.empty()) return std::nullopt;
-  return "the new list looks like a mistake next to the one it would replace:" + why +
-         "\nCheck that this is the right file and that its price column was recognised "
-         "(--dry-run shows the columns). If the list is right, import it with --accept-changes.";
+  return "the new list looks like a mistake next to the one it would replace:" + why;
 }
 
 void ListChanges::WriteReport(const std::string& path) const {

@@ -101,9 +101,11 @@ class ListChanges {
 
   // The summary an import and a dry run print.
   std::string Summary() const;
-  // Why the new list looks like a mistake, with examples; nullopt when it
-  // does not.
+  // Why the new list looks like a mistake, with examples, and what to do;
+  // nullopt when it does not.
   std::optional<std::string> LooksWrong() const;
+  // The same without the advice (--ask asks instead).
+  std::optional<std::string> WhyItLooksWrong() const;
   // Every difference as CSV (UTF-8, a header row): part number, what
   // changed, old value, new value. Raises std::runtime_error on a write error.
   void WriteReport(const std::string& path) const;

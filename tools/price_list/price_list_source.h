@@ -58,6 +58,19 @@ class PriceListSource {
   // What the source was found to be, for a dry run: its format and, for a
   // text, the encoding, the delimiter and which column feeds which of ours.
   virtual std::string Description() const = 0;
+  // The same in a shop manager's words: the format, where the header is and
+  // which column gives what ("part number from 'Réf.', price from 'Prix'").
+  virtual std::string DescribePlainly() const { return Description(); }
+  // The header row as the reading found it below rows with a value (a
+  // supplier's name, a title), for --ask to have it confirmed: its number,
+  // where it is and its cells as shown. Nothing where it was named
+  // (--header-row) or nothing stood above it.
+  struct FoundHeader {
+    std::uint32_t row = 0;
+    std::string where;  // "sheet 'Prices', row 4"
+    std::string cells;  // "'Réf.' | 'Désignation' | 'Prix unitaire HT'"
+  };
+  virtual std::optional<FoundHeader> HeaderBelowOtherRows() const { return std::nullopt; }
 };
 
 // The column names a source may use, matched ignoring case: those of table

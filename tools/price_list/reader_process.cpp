@@ -55,7 +55,7 @@ int RunReader(const std::string& what, const ReadFunction& read, FrameWriter& ou
   try {
     read(out);
   } catch (const SourceError& e) {
-    error = e.what();
+    error = Serialized(e);
   } catch (const std::bad_alloc&) {
     error = "it needs more memory than the reader may use (is it damaged?)";
   } catch (const std::exception& e) {
@@ -87,7 +87,7 @@ bool ReaderProcess::Next(ReaderRecord& record) {
           return true;
         case FrameDecoder::Kind::kError:
           Stop();
-          throw SourceError("cannot read this file: " + text);
+          throw Deserialized(text, "cannot read this file: ");
         case FrameDecoder::Kind::kDone: {
           done_ = true;
           const int status = Stop(false);

@@ -54,8 +54,15 @@ void SheetChoice::Names(const std::vector<std::string>& names) {
   }
   if (!options_.sheet.empty() && fixed_ == kNone) {
     std::string message = "it has no sheet named '" + options_.sheet + "'. Its sheets:";
-    for (const std::string& name : names) message += "\n  --sheet \"" + name + "\"";
-    throw SourceError(message);
+    Question question{"It has no sheet named '" + options_.sheet + "'.",
+                      "Which sheet holds the price list?",
+                      {},
+                      false};
+    for (const std::string& name : names) {
+      message += "\n  --sheet \"" + name + "\"";
+      question.remedies.push_back({"'" + name + "'", {"--sheet", name}});
+    }
+    throw SourceError(message, std::move(question));
   }
 }
 
@@ -126,13 +133,19 @@ void SheetChoice::Finish() const {
   message += options_.header_row != 0
                  ? " in row " + std::to_string(options_.header_row)
                  : " in its first " + std::to_string(kHeaderSearchRows) + " rows";
+  Question question{
+      "No sheet has a row whose name says part number" + message.substr(message.find(" in ")) + ".",
+      "Which sheet holds the price list?",
+      {},
+      false};
   message += ". Its sheets, with the first row of each:";
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    message += "\n  --sheet \"" + names_[i] + "\"   " +
-               (first_rows_[i].empty() ? std::string("(empty)") : first_rows_[i]);
+    const std::string first = first_rows_[i].empty() ? std::string("(empty)") : first_rows_[i];
+    message += "\n  --sheet \"" + names_[i] + "\"   " + first;
+    question.remedies.push_back({"'" + names_[i] + "': " + first, {"--sheet", names_[i]}});
   }
   message += "\nName the sheet that holds the price list with the --sheet shown beside it";
-  throw SourceError(message);
+  throw SourceError(message, std::move(question));
 }
 
 }  // namespace price_list

@@ -82,6 +82,11 @@ class TableSource : public PriceListSource {
     return rows_->Description() + ", the header at " + rows_->Where(header_row_) +
            columns_->Describe();
   }
+  std::string DescribePlainly() const override {
+    return rows_->Description() + ", the header at " + rows_->Where(header_row_) + "\n  " +
+           columns_->DescribePlainly();
+  }
+  std::optional<FoundHeader> HeaderBelowOtherRows() const override { return found_header_; }
 
  private:
   void FindHeader(const SourceOptions& options, ReaderRecord& header) {
@@ -98,6 +103,9 @@ class TableSource : public PriceListSource {
       }
       header_where_ = rows_->Part() + rows_->Where(header.number);
       header_row_ = header.number;
+      if (!looked.empty()) {
+        found_header_ = FoundHeader{header.number, header_where_, ShownCells(header, " | ")};
+      }
       return;
     }
     if (options.header_row != 0) {
@@ -120,10 +128,17 @@ class TableSource : public PriceListSource {
                                            return named_cells(a) < named_cells(b);
                                          });
     message += "\nSay which column gives the part number, one of:";
+    std::vector<std::string> names;
     for (const std::string& name : HeaderNames(*widest)) {
-      if (!name.empty()) message += "\n  --column PartNumber=\"" + name + "\"";
+      if (name.empty()) continue;
+      message += "\n  --column PartNumber=\"" + name + "\"";
+      names.push_back(name);
     }
-    throw SourceError(message);
+    throw SourceError(message,
+                      ColumnQuestion(product_db::kPartNumberAt, names, false,
+                                     "No row names the part-number column. The likeliest header, " +
+                                         rows_->Part() + rows_->Where(widest->number) + ": " +
+                                         ShownCells(*widest, " | ") + "."));
   }
 
   std::unique_ptr<TableRows> rows_;
@@ -132,6 +147,7 @@ class TableSource : public PriceListSource {
   std::string header_where_;  // "sheet 'Prices', row 4"
   std::uint32_t header_row_ = 0;
   std::vector<std::string> not_parts_;
+  std::optional<FoundHeader> found_header_;
   ReaderRecord record_;
 };
 
@@ -154,16 +170,16 @@ std::vector<std::string> HeaderNames(const ReaderRecord& row) {
   return names;
 }
 
-std::string ShownCells(const ReaderRecord& row) {
+std::string ShownCells(const ReaderRecord& row, const char* between) {
   std::string text;
   std::size_t shown = 0;
   for (const std::string& name : HeaderNames(row)) {
     if (name.empty()) continue;
     if (++shown > kShownCells) {
-      text += ", ...";
+      text += std::string(between) + "...";
       break;
     }
-    text += (text.empty() ? "'" : ", '") + Cut(name) + "'";
+    text += (text.empty() ? "'" : between + std::string("'")) + Cut(name) + "'";
   }
   return text;
 }

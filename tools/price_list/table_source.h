@@ -52,7 +52,7 @@ bool IsBlankRow(const ReaderRecord& row);
 std::vector<std::string> HeaderNames(const ReaderRecord& row);
 
 // A row's cells as a person reads them in a message: "'ACME Co.', 'Price list'"
-// (at most a few cells, each cut short).
-std::string ShownCells(const ReaderRecord& row);
+// (at most a few cells, each cut short), `between` them.
+std::string ShownCells(const ReaderRecord& row, const char* between = ", ");
 
 }  // namespace price_list

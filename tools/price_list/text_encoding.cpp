@@ -65,6 +65,37 @@ std::string FromWindows1252(std::string_view bytes) {
   return text;
 }
 
+// The line around byte `at` as Windows-1252 reads it, cut short: what a
+// person compares with the file.
+std::string LineAround(std::string_view bytes, std::size_t at) {
+  constexpr std::size_t kShown = 60;
+  const std::size_t begin =
+      bytes.rfind('\n', at) == std::string_view::npos ? 0 : bytes.rfind('\n', at) + 1;
+  std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+  const bool cut = end - begin > kShown;
+  if (cut) end = begin + kShown;
+  return FromWindows1252(bytes.substr(begin, end - begin)) + (cut ? "..." : "");
+}
+
+// For --ask: the one encoding a spreadsheet program on a Western European
+// desktop saves besides UTF-8. Where the rest of the file is UTF-8, reading
+// it all as Windows-1252 would turn its accented letters into two each, so
+// the safe answer is no.
+Question EncodingQuestion(std::string_view bytes, std::size_t at, const std::string& place,
+                          bool utf8_elsewhere) {
+  Question question;
+  question.evidence = "The file is not UTF-8 text: " + place +
+                      ".\n  As Windows-1252 it reads: " + LineAround(bytes, at);
+  question.text = "Read it as Windows-1252 (Western European)?";
+  if (utf8_elsewhere) {
+    question.text =
+        "Letters saved as UTF-8 elsewhere in it would then read wrongly. " + question.text;
+  }
+  question.remedies.push_back({"Windows-1252", {"--encoding", "windows-1252"}});
+  question.yes_by_default = !utf8_elsewhere;
+  return question;
+}
+
 }  // namespace
 
 std::string BytePlace(std::string_view bytes, std::size_t at, std::size_t skipped) {
@@ -96,10 +127,13 @@ std::string ToUtf8(std::string bytes, const std::string& encoding, std::string* 
     // Not a single UTF-8 sequence, only bytes above 0x7F standing alone: a
     // legacy single-byte export.
     if (named.empty() && !marked && !survey.multibyte) return FromWindows1252(bytes);
-    throw SourceError(BytePlace(bytes, *survey.first_bad, skipped) + ": this byte is not UTF-8" +
-                      (survey.multibyte ? ", though the file is UTF-8 elsewhere" : "") +
-                      "; nothing was guessed. Save the file as UTF-8 again, or say which "
-                      "encoding it has: --encoding windows-1252 (or iso-8859-1, utf-16, ...)");
+    const std::string place = BytePlace(bytes, *survey.first_bad, skipped);
+    const std::string elsewhere = survey.multibyte ? ", though the file is UTF-8 elsewhere" : "";
+    throw SourceError(
+        place + ": this byte is not UTF-8" + elsewhere +
+            "; nothing was guessed. Save the file as UTF-8 again, or say which "
+            "encoding it has: --encoding windows-1252 (or iso-8859-1, utf-16, ...)",
+        EncodingQuestion(bytes, *survey.first_bad, place + elsewhere, survey.multibyte));
   }
   read_as = encoding;
   if (named == "windows-1252" || named == "cp1252") return FromWindows1252(bytes);

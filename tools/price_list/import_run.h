@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tools/price_list/import_arguments.h"
+#include "tools/price_list/price_list_source.h"
+#include "tools/price_list/source_error.h"
+
+// An import's two runs: the dry run, which reads the whole source through
+// every rule and says what the import would do, writing nothing; and the
+// import itself.
+namespace price_list {
+
+// Whom the runs speak to: a command line (our column names, options as
+// advice), or a shop's manager answering --ask's questions (plain words; a
+// refusal an answer settles becomes the question, and what the dry run
+// showed is not said again by the import).
+enum class Voice { kCommandLine, kManager };
+
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitInterrupted = 130;
+
+struct DryRunResult {
+  int status = 0;      // the import's exit status for the same arguments
+  long long rows = 0;  // the parts it would import
+  // With Voice::kManager, a refusal that an answer may settle, unsaid.
+  std::optional<Question> question;
+  // Where it succeeds: the header it found below other rows (not named).
+  std::optional<PriceListSource::FoundHeader> header;
+};
+
+DryRunResult DryRun(const ImportArguments& args, Voice voice = Voice::kCommandLine);
+
+// Exit status 0, kExitFailure or kExitInterrupted.
+int Import(const ImportArguments& args, Voice voice = Voice::kCommandLine);
+
+// The handler OnInterrupt is given: the runs stop at the next row, leaving
+// the price list as it was.
+void StopRequested();
+
+}  // namespace price_list
