@@ -27,9 +27,17 @@ constexpr const char* kEmptyDatabaseTitle = "Corvanta Database Initialization";
 // purpose): re-installing would give the same empty list, so the designed
 // advice would be false. The box keeps its title and says how to fill it.
 constexpr const char* kNoPartsPrompt1 = "No price list is loaded yet: ";
+// How a list is loaded is the system's: the Start menu's entry on Windows,
+// the command on Linux.
+#if defined(_WIN32)
+constexpr const char* kNoPartsPrompt2 =
+    " holds no parts.\r\n\r\nLoad the supplier's price list with \"Import a price list\" in "
+    "the Start menu (or ask the shop's manager to). The next search shows its parts.";
+#else
 constexpr const char* kNoPartsPrompt2 =
     " holds no parts.\r\n\r\nLoad the supplier's price list into it with corvanta-import "
     "(corvanta-import --help tells how). The next search shows its parts.";
+#endif
 // The note under an empty list: no date is this list's.
 constexpr const char* kNoListNote = "* No price list loaded yet";
 constexpr const char* kNoPartMatchesPrompt = "No matches found for part number : ";

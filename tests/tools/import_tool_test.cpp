@@ -366,7 +366,7 @@ TEST_F(ImportTool, AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs) {
 // list") on Windows: the dry run, a question, the import only on "y", and a
 // key awaited at the end whatever the answer.
 TEST_F(ImportTool, OnWindowsADroppedFileIsImportedOnlyWhenTheAnswerIsYes) {
-  if (!test_support::ImportIsWindows()) GTEST_SKIP() << "--ask is Windows'";
+  if (!test_support::ImportIsWindows()) GTEST_SKIP() << "the key awaited is Windows'";
   WriteBytes(dir.File("Preisliste März.csv"),
              "PartNumber,ListPrice,PartDescription\nN-1,1.00,Neu\nN-2,2.50,Écrou\n");
   const std::string ask = " " + test_support::ImportCommand() + " --ask '" +
@@ -374,9 +374,7 @@ TEST_F(ImportTool, OnWindowsADroppedFileIsImportedOnlyWhenTheAnswerIsYes) {
                           " --accept-changes";
   ToolRun run = test_support::RunCommand("printf 'n\\n\\n' |" + ask);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("Import these 2 parts into " + target +
-                            "? [y/N] Nothing was "
-                            "imported; " +
+  EXPECT_NE(run.output.find("Import 2 parts into " + target + "? [y/N] Nothing was imported; " +
                             target + " is as it was."),
             std::string::npos)
       << run.output;
@@ -384,7 +382,7 @@ TEST_F(ImportTool, OnWindowsADroppedFileIsImportedOnlyWhenTheAnswerIsYes) {
   EXPECT_TRUE(TargetUntouched());
   run = test_support::RunCommand("printf 'y\\n\\n' |" + ask);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("Imported 2 rows"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Imported 2 parts"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Press a key to close this window."), std::string::npos);
   EXPECT_EQ(Rows(target), "N-1|<none>|1.00|Neu\nN-2|<none>|2.50|Écrou");
 }

@@ -61,7 +61,9 @@ bool Confirmed(const std::string& text, bool by_default) {
 // The remedy picked, or nullopt for none.
 std::optional<Remedy> Ask(const Question& question) {
   std::printf("\n%s\n", question.evidence.c_str());
-  if (question.remedies.size() == 1) {
+  // One way out with no name is a yes/no question; named ones are picked,
+  // even a single one (the only column left to offer).
+  if (question.remedies.size() == 1 && question.remedies.front().label.empty()) {
     if (Confirmed(question.text, question.yes_by_default)) return question.remedies.front();
     return std::nullopt;
   }
@@ -145,9 +147,7 @@ int AskThenImport(std::vector<std::string> arguments) {
       if (const std::optional<int> done = Parse(arguments, args)) return *done;
     }
     std::printf("\n");
-    if (!Confirmed(
-            "Import these " + std::to_string(found.rows) + " parts into " + args.target + "?",
-            false)) {
+    if (!Confirmed("Import " + Parts(found.rows) + " into " + args.target + "?", false)) {
       return NothingImported(args);
     }
     platform::OnInterrupt(StopRequested);

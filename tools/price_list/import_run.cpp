@@ -178,7 +178,7 @@ Question BadRowsQuestion(const Tally& tally) {
       question.evidence += "\n  " + tally.bad[i].where + ": " + InPlainWords(tally.bad[i].problem);
     }
     if (count > kShown) question.evidence += "\n  ...";
-    question.text = "Leave them out and import the other " + std::to_string(tally.rows) + " parts?";
+    question.text = "Leave them out and import the other " + Parts(tally.rows) + "?";
   }
   question.remedies.push_back({"", {"--skip-bad-rows"}});
   return question;
@@ -245,6 +245,10 @@ DryRunResult Refused(const SourceError& error, const ImportArguments& args, Voic
 
 void StopRequested() { g_interrupted = 1; }
 
+std::string Parts(long long count) {
+  return std::to_string(count) + (count == 1 ? " part" : " parts");
+}
+
 DryRunResult DryRun(const ImportArguments& args, Voice voice) {
   constexpr std::size_t kRowsShown = 5;
   const bool asking = voice == Voice::kManager;
@@ -273,6 +277,15 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
       return Asking(Question{
           "The file holds no parts.", "Empty the price list?", {{"", {"--allow-empty"}}}, false});
     }
+    if (asking) {
+      // All is said once, when no question is left.
+      if (const auto wrong = CompareLists(args, changes, true)) {
+        return Asking(Question{InPlainWords(*changes.changes.WhyItLooksWrong()),
+                               "Replace the price list anyway?",
+                               {{"", {"--accept-changes"}}},
+                               false});
+      }
+    }
     PrintSummary(args, *source, voice, shown);
     if (!asking) {
       for (const BadRow& s : tally.bad) {
@@ -290,7 +303,7 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
       if (tally.bad.size() > kBadShown) {
         std::printf("Left out: %zu rows more\n", tally.bad.size() - kBadShown);
       }
-      std::printf("%lld parts.\n", tally.rows);
+      std::printf("%s.\n", Parts(tally.rows).c_str());
     }
     if (!tally.bad.empty() && !args.skip_bad_rows) {
       std::printf("The import would stop at the first bad row; %s would stay as it is. %s\n",
@@ -301,13 +314,9 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
       std::printf("The import would refuse a source with no rows (--allow-empty to allow it).\n");
       return Ended(kExitFailure);
     }
-    if (const auto wrong = CompareLists(args, changes, false)) {
-      if (asking) {
-        return Asking(Question{InPlainWords(*changes.changes.WhyItLooksWrong()),
-                               "Replace the price list anyway?",
-                               {{"", {"--accept-changes"}}},
-                               false});
-      }
+    if (asking) {
+      if (changes.compared) std::printf("%s", changes.changes.Summary().c_str());
+    } else if (const auto wrong = CompareLists(args, changes, false)) {
       std::cerr << "corvanta-import: " << args.source << ": " << *wrong << "\n";
       std::printf("The import would refuse this list; %s would stay as it is.\n",
                   args.target.c_str());
@@ -394,7 +403,7 @@ int Import(const ImportArguments& args, Voice voice) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (quiet) {
-      std::printf("Imported %lld parts into %s in %.1f s; prices as of %s.\n", writer.Rows(),
+      std::printf("Imported %s into %s in %.1f s; prices as of %s.\n", Parts(writer.Rows()).c_str(),
                   args.target.c_str(), seconds, args.prices_date.c_str());
     } else {
       std::printf("Imported %lld rows (%s) into %s in %.1f s; prices as of %s.\n", writer.Rows(),

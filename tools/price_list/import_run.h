@@ -35,6 +35,9 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice = Voice::kCommandLi
 // Exit status 0, kExitFailure or kExitInterrupted.
 int Import(const ImportArguments& args, Voice voice = Voice::kCommandLine);
 
+// "1 part", "2 parts".
+std::string Parts(long long count);
+
 // The handler OnInterrupt is given: the runs stop at the next row, leaving
 // the price list as it was.
 void StopRequested();

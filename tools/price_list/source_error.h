@@ -15,8 +15,8 @@ struct Remedy {
 };
 
 // The question --ask puts where the import would refuse, so that a person
-// who cannot type options answers it instead. One remedy makes it a yes/no
-// question; several are picked by number.
+// who cannot type options answers it instead. One remedy without a label
+// makes it a yes/no question; labelled ones are picked by number.
 struct Question {
   std::string evidence;  // a few lines: what was found, in a shop manager's words
   std::string text;      // "Which column holds the part number?"

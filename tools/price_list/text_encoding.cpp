@@ -91,7 +91,7 @@ Question EncodingQuestion(std::string_view bytes, std::size_t at, const std::str
     question.text =
         "Letters saved as UTF-8 elsewhere in it would then read wrongly. " + question.text;
   }
-  question.remedies.push_back({"Windows-1252", {"--encoding", "windows-1252"}});
+  question.remedies.push_back({"", {"--encoding", "windows-1252"}});
   question.yes_by_default = !utf8_elsewhere;
   return question;
 }
