@@ -64,13 +64,13 @@ int main(int argc, char* argv[]) {
       arguments.insert(arguments.begin(), *chosen);
     }
   }
-  if (ask && !SourceNamed(arguments) && own_console) {
-    std::printf("No file was chosen; nothing was imported.\n");
 #if defined(_WIN32)
-    WaitBeforeClosing();
-#endif
+  if (ask && !SourceNamed(arguments)) {
+    std::printf("No file was chosen; nothing was imported.\n");
+    if (own_console) WaitBeforeClosing();
     return price_list::kExitFailure;
   }
+#endif
   int status = 0;
   if (ask && !Has(arguments, "--dry-run")) {
     if (const auto source = SourceNamed(arguments)) price_list::platform::ShowTitle(*source);
