@@ -75,6 +75,24 @@ sleep 0.3
 keys Tab Tab Tab Tab space
 ended
 
+# Started again with that empty list: the box says how a list is loaded on
+# Windows (the Start menu's "Import a price list", not a command). A
+# message box copies its text on Ctrl+C.
+start
+id=$(wait_long 'Corvanta Database Initialization') || fail "no box for the empty list"
+xdotool windowfocus --sync "$id" 2>/dev/null || true
+sleep 0.3
+xdotool key ctrl+c
+sleep 0.5
+wine "$helper" clipboard | tr -d '\r' | grep -q 'with "Import a price list" in the Start menu' ||
+  fail "the empty list's box does not name the Start menu's \"Import a price list\""
+box 'Corvanta Database Initialization' Return
+wid=$(wait_long 'Corvanta Product Search') || fail "the window did not appear after the box"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+sleep 0.3
+keys Tab Tab Tab Tab space
+ended
+
 # A price list, as the import leaves it (dated a little in the past).
 write_list() {
   {

@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
 #if defined(_WIN32)
   if (ask && !SourceNamed(arguments)) {
     std::printf("No file was chosen; nothing was imported.\n");
-    if (own_console) WaitBeforeClosing();
+    WaitBeforeClosing();
     return price_list::kExitFailure;
   }
 #endif
@@ -93,7 +93,9 @@ int main(int argc, char* argv[]) {
     }
   }
 #if defined(_WIN32)
-  if (own_console) WaitBeforeClosing();
+  // --ask is how the Start menu, Send to and a drop start it: whatever
+  // console it is in, the window stays until its answer has been read.
+  if (ask) WaitBeforeClosing();
 #endif
   return status;
 }

@@ -48,14 +48,22 @@ std::wstring Wide(const std::string& utf8) { return toolkit::Utf8Path(utf8).wstr
 
 // A pipe of our own: its reading end overlapped (watched with a timeout),
 // its writing end inheritable, for the child's standard output.
+// A process ID is reused (under Wine every program may have the same one),
+// so a name already taken is passed over for the next.
 bool MakePipe(HANDLE& reading, HANDLE& writing) {
   static std::atomic<unsigned> made{0};
-  const std::wstring name = L"\\\\.\\pipe\\corvanta-import-" +
-                            std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(made++) + L"-" + std::to_wstring(::GetTickCount64());
-  reading = ::CreateNamedPipeW(
-      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, kReadBytes, 0, nullptr);
+  constexpr int kNamesTried = 16;
+  std::wstring name;
+  reading = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < kNamesTried && reading == INVALID_HANDLE_VALUE; ++i) {
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    name = L"\\\\.\\pipe\\corvanta-import-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(made++) + L"-" + std::to_wstring(now.QuadPart);
+    reading = ::CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, kReadBytes, 0, nullptr);
+  }
   if (reading == INVALID_HANDLE_VALUE) return false;
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   writing = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherited, OPEN_EXISTING,
@@ -102,8 +110,10 @@ ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
       child_(std::make_unique<Child>()),
       frames_(limits.max_text_bytes, [this](std::string& buffer) { Fill(buffer); }) {
   const auto cannot_start = [this] {
+    const DWORD error = ::GetLastError();
     Stop();
-    throw SourceError("cannot start the reader for " + what_);
+    throw SourceError("cannot start the reader for " + what_ + " (Windows error " +
+                      std::to_string(error) + ")");
   };
   HANDLE writing = INVALID_HANDLE_VALUE;
   if (!MakePipe(child_->pipe, writing)) cannot_start();
@@ -138,9 +148,18 @@ ReaderProcess::ReaderProcess(std::string what, const ReaderLimits& limits,
   startup.hStdOutput = writing;
   startup.hStdError = null;
   PROCESS_INFORMATION started{};
-  const BOOL made =
-      ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+  const auto create = [&] {
+    return ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                            CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                            &started);
+  };
+  // Once more after a moment: a start refused while the system is busy
+  // (seen under Wine) is not the file's fault.
+  BOOL made = create();
+  if (made == 0) {
+    ::Sleep(200);
+    made = create();
+  }
   ::CloseHandle(writing);
   if (null != INVALID_HANDLE_VALUE) ::CloseHandle(null);
   if (made == 0) cannot_start();
