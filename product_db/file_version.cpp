@@ -31,6 +31,10 @@ constexpr auto kSettleTime = std::chrono::seconds(1);
 // How long a search waits for a file that keeps changing to be still, before
 // it says the list is being changed.
 constexpr auto kChangingWait = std::chrono::seconds(3);
+// How long a search waits for a list that is not there to come back: sync
+// engines (Syncthing among them) delete the old file, then rename the new
+// one into place, so a search may land in between.
+constexpr auto kMissingWait = std::chrono::seconds(1);
 
 std::uint32_t BigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) |
@@ -115,6 +119,16 @@ std::chrono::nanoseconds Age(std::int64_t when_ns) {
 
 }  // namespace
 
+bool ComesBack(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kMissingWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kWriterPoll);
+    Look look;
+    if (LookAt(path, look) != LookFailure::kMissing) return true;
+  }
+  return false;
+}
+
 bool FileVersion::operator==(const FileVersion& other) const {
   return device == other.device && file_id == other.file_id && size == other.size &&
          modified_ns == other.modified_ns && changed_ns == other.changed_ns &&
@@ -136,7 +150,11 @@ FileVersion SettledFileVersion(const std::string& path) {
       case LookFailure::kNone:
         break;
       case LookFailure::kMissing:
-        throw EngineError(kErrFileNotFound, path);
+        if (std::chrono::steady_clock::now() >= started + kMissingWait) {
+          throw EngineError(kErrFileNotFound, path);
+        }
+        std::this_thread::sleep_for(kWriterPoll);
+        continue;
       case LookFailure::kNotRegular:
       case LookFailure::kNoPermission:
         throw EngineError(kErrNoPermission, path);

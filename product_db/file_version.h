@@ -36,7 +36,9 @@ std::optional<FileVersion> CurrentFileVersion(const std::string& path);
 // The version to read: the file as it stands once no other program is in the
 // middle of writing it, and old enough that a later change cannot share its
 // change time. Raises the engine's errors:
-//   3024  nothing at the path;
+//   3024  nothing at the path, for a second (a list being replaced by a sync
+//         engine, which deletes it before it renames the new one into
+//         place, is waited for);
 //   3051  not a regular file, not readable, or holding changes that are not
 //         in the file itself (a rollback journal left by a program that
 //         stopped, or a write-ahead log that has not been written back);
@@ -44,5 +46,9 @@ std::optional<FileVersion> CurrentFileVersion(const std::string& path);
 //         search waits;
 //   3043  the file could not be read (disk or network).
 FileVersion SettledFileVersion(const std::string& path);
+
+// Whether something comes to be at `path`, where nothing is now, within the
+// second a search waits for a list being replaced.
+bool ComesBack(const std::string& path);
 
 }  // namespace product_db

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "product_db/engine_errors.h"
+#include "product_db/file_version.h"
 #include "product_db/product_schema.h"
 #include "search_window/copy_lines.h"
 #include "search_window/create_products_db.h"
@@ -98,7 +99,10 @@ void frmSearch::Form_Load() {
   btnSearch.SetEnabled(false);
 
   strDbPath = JoinPath(toolkit::app().Path(), std::string(product_db::kPriceListFileName));
-  const bool created = toolkit::Dir(strDbPath).empty() && CreateProductsDB(strDbPath);
+  // A list being replaced by a sync engine is missing for a moment: it is
+  // waited for before an empty one is made in its place.
+  const bool created = toolkit::Dir(strDbPath).empty() && !product_db::ComesBack(strDbPath) &&
+                       CreateProductsDB(strDbPath);
 
   dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);
   ListView1.SetFullRowSelect(true);

@@ -136,7 +136,10 @@ TEST(LiveFile, NoFileOrABadOneEndsTheSearchAndAGoodOneBackIsReadAgain) {
   ASSERT_EQ(Rows(*db).size(), 1U);
 
   ASSERT_EQ(std::rename(path.c_str(), dir.File("away.mdb").c_str()), 0);
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(FailureOf([&] { Rows(*db); }).number, 3024) << "renamed away";
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(900))
+      << "a list gone is waited for a moment before it is said to be gone";
   EXPECT_EQ(OpenFiles("away.mdb"), std::vector<std::string>{}) << "the old file let go";
   ASSERT_EQ(std::rename(dir.File("away.mdb").c_str(), path.c_str()), 0);
   EXPECT_EQ(Rows(*db), (std::vector<PricedPart>{{"AB-1", "1.00"}})) << "renamed back";
@@ -146,6 +149,30 @@ TEST(LiveFile, NoFileOrABadOneEndsTheSearchAndAGoodOneBackIsReadAgain) {
   EXPECT_EQ(FailureOf([&] { Rows(*db); }).number, 3343) << "replaced by a text file";
   ReplaceWith(path, {{"AB-2", "2.00", "Washer"}});
   EXPECT_EQ(Rows(*db), (std::vector<PricedPart>{{"AB-2", "2.00"}})) << "a good file back";
+  db->Close();
+}
+
+// A sync engine replacing the list deletes it, then renames its new file into
+// place (Syncthing does): a search that lands in between waits for it and
+// shows the new list, never "Could not find file".
+TEST(LiveFile, AListMissingForAMomentIsWaitedFor) {
+  test_support::TempDir dir;
+  const std::string path = dir.File("Products.mdb");
+  test_support::WriteProductsFile(path, {{"AB-1", "1.00", "Hex nut"}});
+  auto db = DBEngine().OpenDatabase(path, 4);
+  ASSERT_EQ(Rows(*db).size(), 1U);
+  for (const int gone_ms : {5, 100, 400}) {
+    test_support::WriteProductsFile(dir.File("new.mdb"),
+                                    {{"AB-2", std::to_string(gone_ms), "New"}});
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    std::thread sync([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(gone_ms));
+      std::rename(dir.File("new.mdb").c_str(), path.c_str());
+    });
+    EXPECT_EQ(Rows(*db), (std::vector<PricedPart>{{"AB-2", std::to_string(gone_ms)}}))
+        << "missing for " << gone_ms << " ms";
+    sync.join();
+  }
   db->Close();
 }
 

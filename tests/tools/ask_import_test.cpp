@@ -167,4 +167,41 @@ TEST_F(AskImport, NoAnswerOrNoChangesNothing) {
   }
 }
 
+// The file replaced, or rewritten in place, while the last question waits:
+// the "y" imports nothing, since what it would import is not what was shown.
+TEST_F(AskImport, AFileChangedWhileTheQuestionWaitsIsNotImported) {
+  const std::string source = dir.File("list.csv");
+  const std::string changed = dir.File("changed.csv");
+  for (const std::string& change :
+       {"mv -f '" + changed + "' '" + source + "'", "cat '" + changed + "' > '" + source + "'"}) {
+    WriteBytes(source, "PartNumber,ListPrice,PartDescription\nP-1,1.10,Part\nP-2,1.20,Part\n");
+    WriteBytes(changed, "PartNumber,ListPrice,PartDescription\nP-1,9.10,New\nP-2,9.20,New\n");
+    test_support::WriteProductsFile(asked, kOldList);
+    // (Written a while ago: a file just written is read once it stands still.)
+    ASSERT_EQ(RunCommand("touch -d '-1 minute' '" + source + "' '" + changed + "'").status, 0);
+    before = ReadBytes(asked);
+    // The change is made once the question is on the screen.
+    WriteBytes(dir.File("decide.sh"),
+               "coproc IMPORT { " + test_support::ImportCommand() + " --ask '" + source +
+                   "' --into '" + asked +
+                   "' 2>&1; }\n"
+                   "while IFS= read -r -d ']' -u \"${IMPORT[0]}\" said; do\n"
+                   "  printf '%s]' \"$said\"; [[ $said == *'[y/N' ]] && break\n"
+                   "done\n" +
+                   change +
+                   "\n"
+                   "echo y >&\"${IMPORT[1]}\"\n"
+                   "cat <&\"${IMPORT[0]}\"\n"
+                   "wait \"$IMPORT_PID\"\n");
+    const ToolRun run = RunCommand("bash '" + dir.File("decide.sh") + "'");
+    EXPECT_EQ(run.status, 1) << change << "\n" << run.output;
+    EXPECT_NE(run.output.find("Import 2 parts into"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("it changed while you were deciding"), std::string::npos)
+        << change << "\n"
+        << run.output;
+    EXPECT_EQ(ReadBytes(asked), before) << change;
+    std::filesystem::remove(asked);
+  }
+}
+
 }  // namespace

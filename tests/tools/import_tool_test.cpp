@@ -516,8 +516,12 @@ TEST_F(ImportTool, AnImportKilledOutrightLeavesNothingBehindForLong) {
   const std::string dead = ours + "999999999-a1b2c3";
   const std::string alive = ours + std::to_string(getppid()) + "-d4e5f6";
   const std::string elsewhere = ".Products.mdb.import-othermachine-999999999-a1b2c3";
-  for (const std::string& folder : {dead, alive, elsewhere}) {
+  // Windows reuses process IDs, and under Wine every program may be 32: a
+  // work file is known dead because no process holds it, not by its number.
+  const std::string reused = ours + "32-0badf00d";
+  for (const std::string& folder : {dead, alive, elsewhere, reused}) {
     if (windows && folder == alive) continue;
+    if (!windows && folder == reused) continue;
     if (windows) {
       WriteBytes(dir.File(folder), "unfinished");
       continue;
@@ -608,6 +612,26 @@ TEST(DemoCatalog, IsTheSameForTheSameSeedAndImports) {
   EXPECT_NE(QueryText(dir.File("Products.mdb"),
                       "SELECT count(*) - count(DISTINCT PartNumber) FROM Product"),
             "0");
+}
+
+// A device's name as the target or the source on Windows (CON, NUL, COM1,
+// aux.mdb in any folder): refused at once for what it is, never waited on.
+TEST_F(ImportTool, OnWindowsADeviceNameIsRefusedForWhatItIs) {
+  if (!test_support::ImportIsWindows()) GTEST_SKIP() << "these names are Windows' devices";
+  WriteBytes(dir.File("new.csv"), "PartNumber,ListPrice\nN-1,1.00\n");
+  for (const char* device : {"NUL", "CON", "COM1", "aux.mdb", "Z:\\tmp\\lpt3.txt", "con .mdb"}) {
+    ToolRun run = test_support::RunCommand(test_support::ImportCommand() + " " +
+                                           dir.File("new.csv") + " --into '" + device + "'");
+    EXPECT_EQ(run.status, 2) << device << "\n" << run.output;
+    EXPECT_NE(run.output.find("Windows keeps that name for a device, not a file"),
+              std::string::npos)
+        << device << "\n"
+        << run.output;
+    run = test_support::RunCommand(test_support::ImportCommand() + " '" + device + "' --into " +
+                                   target);
+    EXPECT_EQ(run.status, 2) << device << "\n" << run.output;
+  }
+  EXPECT_TRUE(TargetUntouched());
 }
 
 }  // namespace

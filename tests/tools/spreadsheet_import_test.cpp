@@ -193,4 +193,92 @@ TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
   EXPECT_GT(refused, runs / 3) << "the mutants should mostly be refused";
 }
 
+// A file whose download or copy stopped early, at a tag's end (a text cut
+// there still parses as XML): refused as cut short, naming the part, never
+// imported as the rows before the cut. LibreOffice's own files, cut halfway
+// through their rows or shared texts, each zip rebuilt whole around the cut
+// part.
+TEST_F(SpreadsheetImport, AFileCutShortIsRefusedNamingWhereItEnds) {
+  const std::string data = CORVANTA_TEST_DATA "/supplier/";
+  const struct {
+    const char* name;
+    const char* file;
+    const char* part;   // "" for the file itself
+    const char* after;  // cut after the middle one of these
+    const char* said;
+  } cases[] = {
+      {"flat OpenDocument", "acme.lo.fods", "", "</table:table-row>",
+       "it is cut short: the document ends after"},
+      {"OpenDocument's content", "acme.lo.ods", "content.xml", "</table:table-row>",
+       "it is cut short: its part content.xml ends after"},
+      {"a workbook's sheet", "acme.lo.xlsx", "xl/worksheets/sheet2.xml", "</row>",
+       "it is cut short: its part xl/worksheets/sheet2.xml ends after"},
+      {"a workbook's shared texts", "acme.lo.xlsx", "xl/sharedStrings.xml", "</si>",
+       "it is cut short: its part xl/sharedStrings.xml ends after"},
+  };
+  WriteBytes(dir.File("cut.py"),
+             "import sys, zipfile\n"
+             "source, cut, part, after = sys.argv[1:]\n"
+             "def halved(text):\n"
+             "    ends = [i for i in range(len(text)) if text.startswith(after, i)]\n"
+             "    return text[:ends[len(ends) // 2] + len(after)]\n"
+             "if not part:\n"
+             "    open(cut, 'wb').write(halved(open(source, 'rb').read().decode()).encode())\n"
+             "else:\n"
+             "    with zipfile.ZipFile(source) as z, zipfile.ZipFile(cut, 'w', 8) as out:\n"
+             "        for item in z.infolist():\n"
+             "            data = z.read(item.filename)\n"
+             "            if item.filename == part:\n"
+             "                data = halved(data.decode()).encode()\n"
+             "            out.writestr(item, data)\n");
+  for (const auto& c : cases) {
+    const std::string cut = dir.File(std::string("cut-") + c.file);
+    const ToolRun made = RunCommand("/usr/bin/python3 " + dir.File("cut.py") + " '" + data +
+                                    c.file + "' '" + cut + "' '" + c.part + "' '" + c.after + "'");
+    ASSERT_EQ(made.status, 0) << c.name << "\n" << made.output;
+    const ToolRun run = Import(cut);
+    EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.name << "\n" << run.output;
+    EXPECT_TRUE(TargetUntouched()) << c.name;
+  }
+  // A text cut inside a quoted value, its last line without a line end.
+  WriteBytes(dir.File("cut.csv"),
+             "PartNumber,ListPrice,PartDescription\nA-1,1.00,Nut\nA-2,2.00,\"Wash");
+  const ToolRun run = Import(dir.File("cut.csv"));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("line 3: a quoted field is never closed"), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(TargetUntouched());
+}
+
+// The reader ended from outside (as the out-of-memory killer ends it) while
+// it reads a sound workbook: the system is named, not the file.
+TEST_F(SpreadsheetImport, AReaderKilledFromOutsideIsNotCalledADamagedFile) {
+  if (test_support::ImportIsWindows()) GTEST_SKIP() << "signals are Linux's";
+  // Until the kill lands while the reader runs (it may finish first).
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const ToolRun run = RunCommand(test_support::ImportCommand() + " '" +
+                                   File("large-shared.xlsx") + "' --into " + target +
+                                   " --accept-changes 2>&1 & import=$!\n"
+                                   "for i in $(seq 1 1000); do\n"
+                                   "  reader=$(pgrep -P $import) && break; sleep 0.005\n"
+                                   "done\n"
+                                   "[ -n \"$reader\" ] && kill -9 $reader\n"
+                                   "wait $import");
+    if (run.status == 0) {
+      WriteBytes(target, before);
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("the reader was stopped by the system (out of memory?), not by "
+                              "anything in the file"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("damaged"), std::string::npos) << run.output;
+    EXPECT_TRUE(TargetUntouched());
+    return;
+  }
+  GTEST_SKIP() << "the reader finished each time before it could be stopped";
+}
+
 }  // namespace

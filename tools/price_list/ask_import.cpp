@@ -151,7 +151,7 @@ int AskThenImport(std::vector<std::string> arguments) {
       return NothingImported(args);
     }
     platform::OnInterrupt(StopRequested);
-    return Import(args, Voice::kManager);
+    return Import(args, Voice::kManager, found.source);
   }
 }
 

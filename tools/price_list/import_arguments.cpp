@@ -97,6 +97,24 @@ std::optional<std::size_t> OurColumn(const std::string& name) {
   return static_cast<std::size_t>(found - columns.begin());
 }
 
+#if defined(_WIN32)
+// Whether Windows takes the file name at the end of `path` for a device
+// (CON, NUL, COM1, aux.mdb...): opening it reaches the device, whatever
+// folder and extension it is given.
+bool DeviceName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("\\/:") + 1);
+  name = text::AsciiLower(name.substr(0, name.find('.')));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  constexpr const char* kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  if (std::find_if(std::begin(kDevices), std::end(kDevices),
+                   [&](const char* device) { return name == device; }) != std::end(kDevices)) {
+    return true;
+  }
+  return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) &&
+         name[3] >= '0' && name[3] <= '9';
+}
+#endif
+
 constexpr const char* kOptionsWithValues[] = {"--into",   "--report",  "--encoding",
                                               "--column", "--without", "--header-row",
                                               "--as-of",  "--sheet",   "--delimiter"};
@@ -201,6 +219,18 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
     return Usage("--ask reads its answers from standard input: give the source as a file");
   }
   if (args.target.empty()) args.target = DefaultTarget();
+#if defined(_WIN32)
+  if (DeviceName(args.target)) {
+    return Usage("--into " + args.target +
+                 ": Windows keeps that name for a device, not a file. Name the price list file, "
+                 "e.g. --into Products.mdb");
+  }
+  if (DeviceName(args.source)) {
+    return Usage(args.source +
+                 ": Windows keeps that name for a device, not a file: name the "
+                 "supplier's file");
+  }
+#endif
   if (args.prices_date.empty()) args.prices_date = DefaultPricesDate(args.source);
   return std::nullopt;
 }

@@ -253,6 +253,9 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
   constexpr std::size_t kRowsShown = 5;
   const bool asking = voice == Voice::kManager;
   try {
+    // What a manager is shown is what a "y" imports: the file's state is
+    // kept, from before its reading to after.
+    const SourceFileState before = asking ? SourceFileNow(args.source) : SourceFileState{};
     auto source = OpenSource(args.source, args.source_options);
     if (!asking) {
       std::printf("Dry run: nothing is written.\nSource %s: %s\n", args.source.c_str(),
@@ -270,6 +273,7 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
       std::cerr << "corvanta-import: interrupted.\n";
       return Ended(kExitInterrupted);
     }
+    if (asking && before.regular && !Unchanged(before, SourceFileNow(args.source))) SourceChanged();
     if (asking && !tally.bad.empty() && !args.skip_bad_rows) {
       return Asking(BadRowsQuestion(tally));
     }
@@ -329,6 +333,7 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
     WriteReport(args, changes);
     DryRunResult done = Ended(0);
     done.rows = tally.rows;
+    done.source = before;
     if (args.source_options.header_row == 0) done.header = source->HeaderBelowOtherRows();
     return done;
   } catch (const SourceError& error) {
@@ -340,7 +345,18 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
   return Ended(kExitFailure);
 }
 
-int Import(const ImportArguments& args, Voice voice) {
+namespace {
+
+void CheckStillShown(const ImportArguments& args, const std::optional<SourceFileState>& shown) {
+  if (!shown || !shown->regular || Unchanged(*shown, SourceFileNow(args.source))) return;
+  throw SourceError(
+      "it changed while you were deciding: it is no longer the file shown above. Start the "
+      "import again to see what it holds now");
+}
+
+}  // namespace
+
+int Import(const ImportArguments& args, Voice voice, const std::optional<SourceFileState>& shown) {
   // What the dry run showed a manager is not said again.
   const bool quiet = voice == Voice::kManager;
   const auto unchanged = [&] {
@@ -348,6 +364,7 @@ int Import(const ImportArguments& args, Voice voice) {
   };
   const auto started = std::chrono::steady_clock::now();
   try {
+    CheckStillShown(args, shown);
     auto source = OpenSource(args.source, args.source_options);
     ChangeWatch changes(false);
     Watch(args, changes);
@@ -384,6 +401,8 @@ int Import(const ImportArguments& args, Voice voice) {
       unchanged();
       return kExitFailure;
     }
+    // Read as it was shown: its reading checked it did not change meanwhile.
+    CheckStillShown(args, shown);
     // The new list is indexed while it is compared with the old one.
     writer.EndRows();
     if (const auto wrong =

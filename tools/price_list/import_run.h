@@ -6,6 +6,7 @@
 #include "tools/price_list/import_arguments.h"
 #include "tools/price_list/price_list_source.h"
 #include "tools/price_list/source_error.h"
+#include "tools/price_list/source_file.h"
 
 // An import's two runs: the dry run, which reads the whole source through
 // every rule and says what the import would do, writing nothing; and the
@@ -28,12 +29,17 @@ struct DryRunResult {
   std::optional<Question> question;
   // Where it succeeds: the header it found below other rows (not named).
   std::optional<PriceListSource::FoundHeader> header;
+  // The source file as it was read (a manager's dry run).
+  SourceFileState source;
 };
 
 DryRunResult DryRun(const ImportArguments& args, Voice voice = Voice::kCommandLine);
 
-// Exit status 0, kExitFailure or kExitInterrupted.
-int Import(const ImportArguments& args, Voice voice = Voice::kCommandLine);
+// Exit status 0, kExitFailure or kExitInterrupted. With `shown`, the source
+// file a dry run showed: a file that is no longer that one (replaced or
+// rewritten while its manager decided) is refused, never imported unseen.
+int Import(const ImportArguments& args, Voice voice = Voice::kCommandLine,
+           const std::optional<SourceFileState>& shown = std::nullopt);
 
 // "1 part", "2 parts".
 std::string Parts(long long count);

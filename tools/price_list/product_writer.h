@@ -63,6 +63,10 @@ class ProductWriter {
   std::string target_;  // as given, for messages
 #if defined(_WIN32)
   std::string work_path_;  // the new file beside the target
+  // Held open (sharing everything) for the import's life: a work file that
+  // no process holds is a leftover, whatever process ID its name carries.
+  void* hold_ = nullptr;
+  void LetGo();  // of hold_
 #else
   std::string name_;       // the file's name in its folder (the link's target's)
   int folder_fd_ = -1;     // the target's folder

@@ -3,9 +3,11 @@
 #include <aclapi.h>
 // clang-format on
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -48,38 +50,50 @@ std::string HostName() {
   return name;
 }
 
-bool ProcessRuns(DWORD pid) {
-  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;  // another user's
-  const bool runs = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  ::CloseHandle(process);
-  return runs;
+// Deletes `file` if no process holds it open: a live import holds its work
+// file from its making to its move (a process ID proves nothing: Windows
+// reuses them, and under Wine every program may have the same one).
+bool DeleteIfUnheld(const std::filesystem::path& file) {
+  const HANDLE alone = ::CreateFileW(file.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (alone == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  ::CloseHandle(alone);
+  return true;
 }
 
 // What an import ended outright left (the console closed, the power cut):
-// its new file, named after this machine and its process, which is gone.
-// Another machine's (a shared folder) or a live process's is never touched.
+// its new file, named after this machine, which no process holds, and the
+// files SQLite kept beside it. Another machine's (a shared folder, where a
+// hold may not show) and a live import's are never touched.
 void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
   const std::string prefix = WorkFolderPrefix(name);
   WIN32_FIND_DATAW found{};
   const std::wstring pattern = (folder / toolkit::Utf8Path(prefix + "*")).wstring();
   const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
-  std::vector<std::filesystem::path> leftovers;
+  std::vector<std::string> work_files;
   do {
     const std::string file = toolkit::Utf8String(std::filesystem::path(found.cFileName));
     if (!file.starts_with(prefix) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       continue;
     }
-    const std::string rest = file.substr(prefix.size());  // PID-XXXXXXXX
-    const std::size_t dash = rest.find('-');
-    char* end = nullptr;
-    const unsigned long pid = std::strtoul(rest.c_str(), &end, 10);
-    if (dash == std::string::npos || end != rest.c_str() + dash || pid == 0) continue;
-    if (!ProcessRuns(static_cast<DWORD>(pid))) leftovers.push_back(folder / found.cFileName);
+    work_files.push_back(file);
   } while (::FindNextFileW(search, &found) != 0);
   ::FindClose(search);
-  for (const std::filesystem::path& file : leftovers) ::DeleteFileW(file.c_str());
+  // A work file sorts before the files SQLite keeps beside it.
+  std::sort(work_files.begin(), work_files.end());
+  std::string removed;  // the last work file removed
+  for (const std::string& file : work_files) {
+    std::string work = file;
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+      if (file.ends_with(side)) work = file.substr(0, file.size() - std::strlen(side));
+    }
+    if (file == work) {
+      if (DeleteIfUnheld(folder / toolkit::Utf8Path(file))) removed = work;
+    } else if (work == removed) {
+      ::DeleteFileW((folder / toolkit::Utf8Path(file)).c_str());
+    }
+  }
 }
 
 // Gives the new file `to` the permissions of the old one at `from` (its
@@ -150,10 +164,11 @@ ProductWriter::ProductWriter(const std::string& target) : target_(target) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", random());
     const std::filesystem::path candidate = folder / toolkit::Utf8Path(prefix + suffix);
-    const HANDLE made = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE made = ::CreateFileW(candidate.c_str(), SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(made);
+      hold_ = made;
       work_path_ = toolkit::Utf8String(candidate);
       error = ERROR_SUCCESS;
     } else {
@@ -178,6 +193,12 @@ void ProductWriter::Discard() {
   DropDatabase();
   if (!work_path_.empty()) ::DeleteFileW(Wide(work_path_).c_str());
   work_path_.clear();
+  LetGo();
+}
+
+void ProductWriter::LetGo() {
+  if (hold_ != nullptr) ::CloseHandle(static_cast<HANDLE>(hold_));
+  hold_ = nullptr;
 }
 
 ProductWriter::~ProductWriter() {
@@ -212,6 +233,7 @@ void ProductWriter::Commit() {
   }
   committed_ = true;
   work_path_.clear();
+  LetGo();
 }
 
 }  // namespace price_list

@@ -72,6 +72,12 @@ int RunReader(const std::string& what, const ReadFunction& read, FrameWriter& ou
   return 0;
 }
 
+void ReaderProcess::StoppedBySystem() {
+  throw SourceError(
+      "cannot read this file: the reader was stopped by the system (out of memory?), not by "
+      "anything in the file. Close other programs and import it again");
+}
+
 bool ReaderProcess::Next(ReaderRecord& record) {
   if (done_) return false;
   try {

@@ -73,6 +73,9 @@ class ReaderProcess {
  private:
   int Stop(bool kill = true);
   [[noreturn]] void Fail(int status);
+  // The child ended from outside, not by anything in the file: said so, so
+  // that a sound file is not blamed.
+  [[noreturn]] static void StoppedBySystem();
   // Replaces `buffer` with what the child wrote next (watching it meanwhile).
   void Fill(std::string& buffer);
 
@@ -83,6 +86,7 @@ class ReaderProcess {
   std::unique_ptr<Child> child_;
   std::chrono::steady_clock::time_point last_watch_{};
   int status_ = 0;
+  bool stopped_ = false;  // ended by this process (a hang, a malformed frame)
   bool done_ = false;
   std::uint32_t total_ = 0;
   std::string note_;

@@ -99,7 +99,10 @@ int ReaderProcess::Stop(bool kill) {
   }
   if (child_->pid <= 0) return status_;
   int status = 0;
-  if (kill) ::kill(child_->pid, SIGKILL);
+  if (kill) {
+    ::kill(child_->pid, SIGKILL);
+    stopped_ = true;
+  }
   while (::waitpid(child_->pid, &status, 0) < 0 && errno == EINTR) {
   }
   child_->pid = 0;
@@ -111,6 +114,7 @@ void ReaderProcess::Fail(int status) {
   std::string why = "it is damaged or not " + what_;
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
+    if (!stopped_ && (signal == SIGKILL || signal == SIGTERM)) StoppedBySystem();
     if (signal == SIGXCPU || signal == SIGKILL) {
       why += " (the reader ran out of time)";
     } else {

@@ -192,7 +192,7 @@ int ReaderProcess::Stop(bool kill) {
     child.read_done = nullptr;
   }
   if (child.process != nullptr) {
-    if (kill) ::TerminateProcess(child.process, kStopped);
+    if (kill && ::TerminateProcess(child.process, kStopped) != 0) stopped_ = true;
     ::WaitForSingleObject(child.process, INFINITE);
     DWORD status = 0;
     ::GetExitCodeProcess(child.process, &status);
@@ -210,6 +210,12 @@ int ReaderProcess::Stop(bool kill) {
 void ReaderProcess::Fail(int status) {
   std::string why = "it is damaged or not " + what_;
   const auto code = static_cast<DWORD>(status);
+  // The child's own endings: done, an error it sent, a pipe it could not
+  // write; the limits' and a crash's codes. Anything else ended it from
+  // outside (the Task Manager, the system short of memory).
+  const bool its_own = code == 0 || code == 2 || code == 3 || code == kOutOfTime ||
+                       (code == kStopped && stopped_) || code >= 0xC0000000U;
+  if (!its_own) StoppedBySystem();
   if (code == kOutOfTime || code == kStopped) {
     why += " (the reader ran out of time)";
   } else if (code >= 0xC0000000U) {

@@ -40,6 +40,10 @@ void SourceChanged() {
       "Import it again once the program writing it has finished");
 }
 
+bool Unchanged(const SourceFileState& before, const SourceFileState& now) {
+  return before.regular && now.regular && Same(before, now);
+}
+
 SourceFileState SourceFileNow(const std::string& path) {
   SourceFileState state;
   if (path == "-" || !product_db::platform::PathStat(path, state)) state.regular = false;

@@ -13,6 +13,10 @@ using SourceFileState = product_db::platform::FileStat;
 
 SourceFileState SourceFileNow(const std::string& path);
 
+// Whether `now` is the file `before` saw, unchanged (the same file, size,
+// modification and change times); a pipe is never unchanged.
+bool Unchanged(const SourceFileState& before, const SourceFileState& now);
+
 // Raises SourceError when the regular file at `path` is no longer the one
 // `before` saw, unchanged: another file, another size, another modification
 // or change time. A file written less than two seconds ago may be one a

@@ -185,6 +185,17 @@ void CheckEntities(std::string_view xml, std::string_view part) {
   }
 }
 
+void ThrowCutShort(std::string_view part, std::string_view open_element, std::size_t size) {
+  // A flat file's one document is named as such; a zip's parts by name.
+  const std::string what =
+      part == "the document" ? std::string(part) : "its part " + std::string(part);
+  throw SourceError("it is cut short: " + what + " ends after " + std::to_string(size) + " bytes" +
+                    (open_element.empty() ? std::string(" with no document in it")
+                                          : " inside <" + std::string(open_element) + ">") +
+                    ", before its document does. The download or copy did not finish: get the "
+                    "file again");
+}
+
 void ThrowMalformed(std::string_view part, const char* why) {
   throw SourceError("it is damaged: its part " + std::string(part) + " is not well-formed XML (" +
                     why + ")");

@@ -124,18 +124,56 @@ inline constexpr std::string_view kParserGuard =
 // read as "Xe;X"), and spreadsheet parts define no others.
 void CheckEntities(std::string_view xml, std::string_view part);
 
+// A part that ends before its document does: the file was cut short (an
+// interrupted download or copy). liborcus takes a text that stops between
+// two tags for a whole document, so the elements still open are counted.
+[[noreturn]] void ThrowCutShort(std::string_view part, std::string_view open_element,
+                                std::size_t size);
+
+// Passes every event on to `Handler`, keeping the elements still open.
+template <class Handler>
+class OpenElements {
+ public:
+  explicit OpenElements(Handler& handler) : handler_(handler) {}
+  void doctype(const orcus::sax::doctype_declaration& d) { handler_.doctype(d); }
+  void start_declaration(std::string_view name) { handler_.start_declaration(name); }
+  void end_declaration(std::string_view name) { handler_.end_declaration(name); }
+  void start_element(const orcus::sax::parser_element& element) {
+    open_.push_back(element.name);
+    seen_root_ = true;
+    handler_.start_element(element);
+  }
+  void end_element(const orcus::sax::parser_element& element) {
+    if (!open_.empty()) open_.pop_back();
+    handler_.end_element(element);
+  }
+  void characters(std::string_view value, bool transient) { handler_.characters(value, transient); }
+  void attribute(const orcus::sax::parser_attribute& a) { handler_.attribute(a); }
+
+  // The innermost element not closed ("" when the document closed).
+  std::string_view Innermost() const { return open_.empty() ? std::string_view() : open_.back(); }
+  bool Closed() const { return seen_root_ && open_.empty(); }
+
+ private:
+  Handler& handler_;
+  std::vector<std::string_view> open_;  // names in the part's text
+  bool seen_root_ = false;
+};
+
 template <class Handler>
 void ParseXml(std::string xml, Handler& handler, std::string_view part) {
   const std::size_t start = DocumentStart(xml, part);
   CheckEntities(std::string_view(xml).substr(start), part);
   const std::size_t size = xml.size();
   xml.append(kParserGuard);  // in the room ZipParts::Read leaves for it
+  OpenElements<Handler> watched(handler);
   try {
-    orcus::sax_parser<Handler> parser(xml.data() + start, size - start, handler);
+    orcus::sax_parser<OpenElements<Handler>> parser(xml.data() + start, size - start, watched);
     parser.parse();
   } catch (const orcus::parse_error& error) {
     ThrowMalformed(part, error.what());
   }
+  if (!watched.Closed()) ThrowCutShort(part, watched.Innermost(), size);
 }
 
 }  // namespace price_list
