@@ -72,6 +72,24 @@ imported=$(sha256sum <"$list")
 DPKG_ROOT="$root" sh "$control/postinst" configure 1.0 || fail "postinst on upgrade"
 DPKG_ROOT="$root" sh "$control/postrm" remove || fail "postrm remove"
 [[ "$(sha256sum <"$list")" == "$imported" ]] || fail "an upgrade or a remove changed the imported list"
+# A list copied onto the link beside the program (rsync, install) made it a
+# plain file: an upgrade keeps the newer list where the link points, the
+# older beside it, and the link comes back as dpkg unpacks it.
+beside="$root/usr/lib/corvanta-search/Products.mdb"
+cp "$list" "$work/copied.mdb"
+sqlite3 "$work/copied.mdb" "INSERT INTO Product (PartNumber, ListPrice) VALUES ('AB-2', '2.00')"
+touch -d '+1 minute' "$work/copied.mdb"
+rm "$beside"
+cp -p "$work/copied.mdb" "$beside"
+DPKG_ROOT="$root" sh "$control/preinst" upgrade 1.0 >"$work/preinst.log" || fail "preinst on upgrade"
+[[ ! -e "$beside" ]] || fail "preinst left the plain file where the link goes"
+cmp -s "$list" "$work/copied.mdb" || fail "the newer list copied onto the link was not kept"
+[[ "$(sha256sum <"$list.older")" == "$imported" ]] || fail "the older list was not kept beside it"
+grep -q "its price list was moved there, and the link is put back" "$work/preinst.log" ||
+  fail "preinst did not say what it did"
+ln -s /var/lib/corvanta-search/Products.mdb "$beside"  # as dpkg unpacks it
+DPKG_ROOT="$root" sh "$control/preinst" upgrade 1.0 >"$work/preinst.log" || fail "preinst with the link"
+[[ -L "$beside" && ! -s "$work/preinst.log" ]] || fail "preinst touched the link"
 DPKG_ROOT="$root" sh "$control/postrm" purge || fail "postrm purge"
 [[ ! -e "$root/var/lib/corvanta-search" ]] || fail "purge left /var/lib/corvanta-search"
 DPKG_ROOT="$root" sh "$control/postinst" configure || fail "postinst after purge"
