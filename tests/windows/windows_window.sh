@@ -76,15 +76,12 @@ keys Tab Tab Tab Tab space
 ended
 
 # Started again with that empty list: the box says how a list is loaded on
-# Windows (the Start menu's "Import a price list", not a command). A
-# message box copies its text on Ctrl+C.
+# Windows (the Start menu's "Import a price list", not a command), as its
+# text reads from inside Windows.
 start
-id=$(wait_long 'Corvanta Database Initialization') || fail "no box for the empty list"
-xdotool windowfocus --sync "$id" 2>/dev/null || true
-sleep 0.3
-xdotool key ctrl+c
-sleep 0.5
-wine "$helper" clipboard | tr -d '\r' | grep -q 'with "Import a price list" in the Start menu' ||
+wait_long 'Corvanta Database Initialization' >/dev/null || fail "no box for the empty list"
+wine "$helper" texts 'Corvanta Database Initialization' | tr -d '\r' | tr '\n' ' ' |
+  grep -q 'with "Import a price list" in the Start menu' ||
   fail "the empty list's box does not name the Start menu's \"Import a price list\""
 box 'Corvanta Database Initialization' Return
 wid=$(wait_long 'Corvanta Product Search') || fail "the window did not appear after the box"

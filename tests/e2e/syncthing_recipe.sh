@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The README's Syncthing recipe for a chain, on loopback: two Syncthing
+# instances, the manager's folder send-only and the counter's receive-only,
+# both passing over the import's work files, the watcher's delay one
+# second. Ten lists imported on the manager while the counter's window
+# searches: each reaches the counter whole, no search meets an error box
+# (Syncthing deletes the old list before it renames the new one into place),
+# and no work file or conflict copy lands in the counter's folder.
+#   syncthing_recipe.sh CORVANTA_SEARCH CORVANTA_IMPORT
+set -euo pipefail
+exe=$1
+import_tool=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/x_session.sh"
+trap 'kill ${sync_pids:-} 2>/dev/null; cleanup' EXIT
+export STNOUPGRADE=1 STNORESTART=1 HOME="$work"
+
+cp "$exe" "$work/corvanta-search"
+mkdir "$work/manager" "$work/supplier"
+version() {  # n: a list whose prices say which version it is
+  printf 'PartNumber,ListPrice,PartDescription\r\nAB-1234,%d.50,Hex nut\r\nZZ-1,1.00,Washer\r\n' "$1" \
+    >"$work/supplier/v$1.csv"
+  touch -d '-1 minute' "$work/supplier/v$1.csv"
+}
+version 0
+"$import_tool" "$work/supplier/v0.csv" --into "$work/manager/Products.mdb" >/dev/null
+cp -p "$work/manager/Products.mdb" "$work/Products.mdb"
+# The README's ignore line, in both folders.
+printf '(?d).*.import-*\n' | tee "$work/manager/.stignore" >"$work/.stignore"
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+manager_port=$(free_port)
+counter_port=$(free_port)
+for side in manager counter; do
+  syncthing generate --home="$work/st-$side" --no-default-folder >"$work/st-$side.log" 2>&1
+done
+id_of() { syncthing serve --home="$work/st-$1" --device-id; }
+manager_id=$(id_of manager)
+counter_id=$(id_of counter)
+/usr/bin/python3 "$here/syncthing_config.py" "$work/st-manager" "$manager_port" "$counter_id" \
+  "$counter_port" "$work/manager" sendonly
+/usr/bin/python3 "$here/syncthing_config.py" "$work/st-counter" "$counter_port" "$manager_id" \
+  "$manager_port" "$work" receiveonly
+sync_pids=""
+for side in manager counter; do
+  syncthing serve --home="$work/st-$side" --no-browser --no-restart --no-upgrade \
+    >"$work/st-$side.log" 2>&1 &
+  sync_pids="$sync_pids $!"
+done
+
+start_program
+xdotool key --window "$wid" Tab
+search_and_copy() {
+  click $part_number_box
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 30 "ab-"
+  xdotool key Return
+  sleep 0.5
+  xdotool key ctrl+a
+  click $copy_button
+}
+shown() { printf '    AB-1234%12s    Hex nut\r\n' "$1.50" | od -c; }  # as Copy gives version n
+no_error_box() {
+  [[ -z "$(xdotool search --onlyvisible --name '^Part Number Search$' 2>/dev/null || true)" ]] ||
+    fail "$1: a search met an error box"
+}
+# Searches until version n shows; every search in between shows n-1 or n.
+expect_version() {  # n
+  for _ in $(seq 1 150); do
+    search_and_copy
+    no_error_box "version $1"
+    local got
+    got=$(clipboard)
+    [[ "$got" == "$(shown "$1")" ]] && return 0
+    [[ "$got" == "$(shown $(($1 - 1)))" ]] ||
+      { echo "$got"; fail "version $1: a search showed neither the old list nor the new"; }
+  done
+  tail -n 20 "$work/st-counter.log"
+  fail "version $1 never reached the counter's window"
+}
+expect_version 0
+for n in $(seq 1 10); do
+  version "$n"
+  "$import_tool" "$work/supplier/v$n.csv" --into "$work/manager/Products.mdb" >/dev/null
+  expect_version "$n"
+done
+ls -a "$work" | grep -q '\.import-' && fail "an import's work files reached the counter"
+ls -a "$work" | grep -q 'sync-conflict' && fail "a conflict copy landed in the counter's folder"
+exit_program
+echo "Syncthing recipe: ten lists imported on the manager, each shown whole at the counter, no error"
