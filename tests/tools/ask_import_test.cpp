@@ -185,12 +185,14 @@ TEST_F(AskImport, AFileChangedWhileTheQuestionWaitsIsNotImported) {
                "coproc IMPORT { " + test_support::ImportCommand() + " --ask '" + source +
                    "' --into '" + asked +
                    "' 2>&1; }\n"
-                   "while IFS= read -r -d ']' -u \"${IMPORT[0]}\" said; do\n"
+                   "while IFS= read -r -d ']' -t 60 -u \"${IMPORT[0]}\" said; do\n"
                    "  printf '%s]' \"$said\"; [[ $said == *'[y/N' ]] && break\n"
                    "done\n" +
                    change +
                    "\n"
                    "echo y >&\"${IMPORT[1]}\"\n"
+                   // The input ends there: Windows' "Press a key" reads its end.
+                   "exec {IMPORT[1]}>&-\n"
                    "cat <&\"${IMPORT[0]}\"\n"
                    "wait \"$IMPORT_PID\"\n");
     const ToolRun run = RunCommand("bash '" + dir.File("decide.sh") + "'");
