@@ -281,4 +281,28 @@ TEST_F(SpreadsheetImport, AReaderKilledFromOutsideIsNotCalledADamagedFile) {
   GTEST_SKIP() << "the reader finished each time before it could be stopped";
 }
 
+// A workbook this program does not read is refused for what it is, saying
+// what to do: one saved with a password, a binary workbook.
+TEST_F(SpreadsheetImport, AWorkbookNotReadIsRefusedForWhatItIs) {
+  const struct {
+    const char* file;
+    const char* said;
+  } cases[] = {
+      {"encrypted.xlsx",
+       "it is protected with a password (an encrypted .xlsx or .xlsm workbook): "
+       "open it in the spreadsheet program, save it without a password"},
+      {"binary.xlsb",
+       "it is a binary workbook (.xlsb), which this program does not read: open it "
+       "in the spreadsheet program, save it as an Excel workbook (.xlsx)"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Import(File(c.file));
+    EXPECT_EQ(run.status, 1) << c.file << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.file << "\n" << run.output;
+    EXPECT_EQ(run.output.find("older than Excel 97"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not well-formed"), std::string::npos) << run.output;
+  }
+  EXPECT_TRUE(TargetUntouched());
+}
+
 }  // namespace

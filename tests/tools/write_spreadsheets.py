@@ -18,12 +18,15 @@ Beside them, large.xlsx (XlsxWriter) holds a list of 40,000 parts under a
 title and a blank row, with a value far right of its header in some rows
 and rows left empty, its texts inline; large-shared.xlsx the same with its
 texts shared, as spreadsheet programs write them; and large.csv the same
-list as a person sees it.
+list as a person sees it. encrypted.xlsx is a workbook saved with a
+password as its container has it, binary.xlsb a binary workbook's package:
+files the import cannot read, for their refusals' reasons.
 Usage: write_spreadsheets.py FOLDER
 """
 import csv
 import datetime
 import sys
+import zipfile
 
 import odf.opendocument
 import openpyxl
@@ -169,6 +172,35 @@ def write_large(xlsx_path, csv_path, shared):
     book.close()
 
 
+def write_encrypted(xls_path, path):
+    """What a workbook saved with a password is: a compound file holding an
+    EncryptionInfo stream (and the encrypted package), no Workbook stream.
+    Made from xlwt's compound file by renaming its one stream."""
+    data = bytearray(open(xls_path, "rb").read())
+    old = "Workbook".encode("utf-16-le")
+    at = data.find(old)
+    new = "EncryptionInfo".encode("utf-16-le") + b"\0\0"
+    data[at:at + len(new)] = new
+    data[at + 64:at + 66] = len(new).to_bytes(2, "little")  # the name's length in bytes
+    open(path, "wb").write(bytes(data))
+
+
+def write_xlsb(path):
+    """A binary workbook's package: its parts are records (.bin), not XML."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.'
+                   'openxmlformats.org/package/2006/content-types"><Override PartName="/xl/'
+                   'workbook.bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled'
+                   '.main"/></Types>')
+        z.writestr("_rels/.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.'
+                   'openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
+                   'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+                   'officeDocument" Target="xl/workbook.bin"/></Relationships>')
+        z.writestr("xl/workbook.bin", b"\x83\x01\x00\x84\x01\x00")
+
+
 def main():
     folder = sys.argv[1]
     write_large(folder + "/large.xlsx", folder + "/large.csv", False)
@@ -179,6 +211,8 @@ def main():
     with open(folder + "/odfpy.fods", "wb") as flat:
         flat.write(ods_document().xml())
     write_xls(folder + "/xlwt.xls")
+    write_encrypted(folder + "/xlwt.xls", folder + "/encrypted.xlsx")
+    write_xlsb(folder + "/binary.xlsb")
 
 
 if __name__ == "__main__":

@@ -387,6 +387,13 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
 void ReadXlsSheets(std::string_view file, const SheetVisitor& visit) {
   CompoundFile compound(file);
   std::optional<std::string> stream = compound.Stream("Workbook");
+  // An .xlsx or .xlsm protected with a password is stored encrypted inside
+  // a compound file (MS-OFFCRYPTO): its package is no workbook to read.
+  if (!stream && compound.Stream("EncryptionInfo")) {
+    throw SourceError(
+        "it is protected with a password (an encrypted .xlsx or .xlsm workbook): open it in the "
+        "spreadsheet program, save it without a password, and import that");
+  }
   if (!stream) {
     throw SourceError(
         "it is a workbook older than Excel 97, which this program does not read: save it as "

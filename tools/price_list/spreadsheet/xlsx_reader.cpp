@@ -659,6 +659,12 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit,
   const std::vector<Relationship> package = ReadRelationships(zip, "");
   const Relationship* office = OfType(package, "/officeDocument");
   const std::string workbook_part = office != nullptr ? office->target : "xl/workbook.xml";
+  // A binary workbook (.xlsb) keeps its parts as records, not XML.
+  if (workbook_part.ends_with(".bin") || (!zip.Has(workbook_part) && zip.Has("xl/workbook.bin"))) {
+    throw SourceError(
+        "it is a binary workbook (.xlsb), which this program does not read: open it in the "
+        "spreadsheet program, save it as an Excel workbook (.xlsx), and import that");
+  }
   if (!zip.Has(workbook_part)) throw SourceError("it is a zip file but no .xlsx workbook");
   WorkbookHandler workbook;
   ParseXml(zip.Read(workbook_part), workbook, workbook_part);
