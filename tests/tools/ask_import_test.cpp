@@ -180,21 +180,24 @@ TEST_F(AskImport, AFileChangedWhileTheQuestionWaitsIsNotImported) {
     // (Written a while ago: a file just written is read once it stands still.)
     ASSERT_EQ(RunCommand("touch -d '-1 minute' '" + source + "' '" + changed + "'").status, 0);
     before = ReadBytes(asked);
-    // The change is made once the question is on the screen.
-    WriteBytes(dir.File("decide.sh"),
-               "coproc IMPORT { " + test_support::ImportCommand() + " --ask '" + source +
-                   "' --into '" + asked +
-                   "' 2>&1; }\n"
-                   "while IFS= read -r -d ']' -t 60 -u \"${IMPORT[0]}\" said; do\n"
-                   "  printf '%s]' \"$said\"; [[ $said == *'[y/N' ]] && break\n"
-                   "done\n" +
-                   change +
-                   "\n"
-                   "echo y >&\"${IMPORT[1]}\"\n"
-                   // The input ends there: Windows' "Press a key" reads its end.
-                   "exec {IMPORT[1]}>&-\n"
-                   "cat <&\"${IMPORT[0]}\"\n"
-                   "wait \"$IMPORT_PID\"\n");
+    // The change is made once the question is on the screen (the answers go
+    // through a pipe that stays open until then).
+    WriteBytes(
+        dir.File("decide.sh"),
+        "cd '" + dir.Path() + "' && rm -f answers said && mkfifo answers\n" +
+            test_support::ImportCommand() + " --ask '" + source + "' --into '" + asked +
+            "' <answers >said 2>&1 &\n"
+            "import=$!\n"
+            "exec 3>answers\n"
+            "for i in $(seq 1 600); do grep -q '\\[y/N\\]' said && break; sleep 0.1; done\n" +
+            change +
+            "\n"
+            "echo y >&3\n"
+            // The input ends there: Windows' "Press a key" reads its end.
+            "exec 3>&-\n"
+            "wait $import; status=$?\n"
+            "cat said\n"
+            "exit $status\n");
     const ToolRun run = RunCommand("bash '" + dir.File("decide.sh") + "'");
     EXPECT_EQ(run.status, 1) << change << "\n" << run.output;
     EXPECT_NE(run.output.find("Import 2 parts into"), std::string::npos) << run.output;

@@ -634,6 +634,41 @@ TEST_F(ImportTool, OnWindowsADeviceNameIsRefusedForWhatItIs) {
   EXPECT_TRUE(TargetUntouched());
 }
 
+// Every column can be named, so that a refusal's advice, followed word for
+// word, imports: a header that is only punctuation, two columns with one
+// header (named by their letter), two headers that differ only inside
+// brackets (each its own column).
+TEST_F(ImportTool, EveryColumnCanBeNamedAndTheAdviceWorksWordForWord) {
+  const struct {
+    const char* name;
+    const char* csv;
+    const char* advice;  // the refusal's option line followed
+    const char* stored;
+  } cases[] = {
+      {"a header '#'", "#,Description,Price\nA-1,Nut,1.00\n", "--column PartNumber=\"#\"",
+       "A-1|<none>|1.00|Nut"},
+      {"two columns named City", "Ref,City,Price,City\nA-1,Lyon,1.00,Paris\n",
+       "--column PartDescription=\"@D\"", "A-1|<none>|1.00|Paris"},
+      {"names that differ inside brackets",
+       "Ref,Cost (Max'd),Cost (Bucket),Description\n"
+       "A-1,9.00,1.00,Nut\n",
+       "--column ListPrice=\"Cost (Bucket)\"", "A-1|<none>|1.00|Nut"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir.File("list.csv"), c.csv);
+    ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+    EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find("\n  " + std::string(c.advice) + "\n"), std::string::npos)
+        << c.name << "\n"
+        << run.output;
+    EXPECT_TRUE(TargetUntouched()) << c.name;
+    run = Import(dir.File("list.csv") + " --into " + target + " " + c.advice);
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
+    EXPECT_EQ(Rows(target), c.stored) << c.name;
+    WriteBytes(target, before);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -165,12 +165,11 @@ std::string NormalizedColumnName(std::string_view name) {
   return normalized;
 }
 
-std::optional<std::size_t> ColumnFor(std::string_view source_name, const ColumnChoices& named) {
-  const std::string normalized = NormalizedColumnName(source_name);
-  if (normalized.empty()) return std::nullopt;
-  for (const auto& [column, name] : named) {
-    if (NormalizedColumnName(name) == normalized) return column;
-  }
+namespace {
+
+// The one of ours a column is known to feed by the names suppliers write,
+// unless that one is named with --column.
+std::optional<std::size_t> KnownColumn(const std::string& normalized, const ColumnChoices& named) {
   for (const KnownName& known : kKnownNames) {
     if (known.normalized != normalized) continue;
     // Once one of ours is named with --column, the table gives it no other.
@@ -182,9 +181,94 @@ std::optional<std::size_t> ColumnFor(std::string_view source_name, const ColumnC
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::size_t> ColumnFor(std::string_view source_name, const ColumnChoices& named) {
+  const std::string normalized = NormalizedColumnName(source_name);
+  if (normalized.empty()) return std::nullopt;
+  for (const auto& [column, name] : named) {
+    if (NormalizedColumnName(name) == normalized) return column;
+  }
+  return KnownColumn(normalized, named);
+}
+
+std::string ColumnLetter(std::size_t index) {
+  std::string letters;
+  for (++index; index > 0; index = (index - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (index - 1) % 26));
+  }
+  return letters;
+}
+
+namespace {
+
+constexpr std::size_t kMaxLetters = 3;  // XFD, a sheet's last column
+
+// "@C" -> 2, "@aa" -> 26; nullopt for a name.
+std::optional<std::size_t> LetterIndex(std::string_view given) {
+  if (given.size() < 2 || given.size() > 1 + kMaxLetters || given[0] != '@') return std::nullopt;
+  std::size_t index = 0;
+  for (const char c : given.substr(1)) {
+    const char lower = text::AsciiLower(c);
+    if (lower < 'a' || lower > 'z') return std::nullopt;
+    index = index * 26 + static_cast<std::size_t>(lower - 'a' + 1);
+  }
+  return index - 1;
+}
+
+// Which of ours each column feeds (-1 for none). A column named with
+// --column is found by its letter, else by its header exactly as written,
+// else by the name as it is compared; the others by the names suppliers
+// write, for those of ours not named.
+std::vector<int> Assign(const std::vector<std::string>& names, const ColumnChoices& named) {
+  std::vector<int> ours(names.size(), -1);
+  for (const auto& [column, given] : named) {
+    std::vector<std::size_t> hits;
+    if (const std::optional<std::size_t> at = LetterIndex(given)) {
+      if (*at < names.size()) hits.push_back(*at);
+    } else {
+      const std::string exact = HeaderName(given);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!exact.empty() && names[i] == exact) hits.push_back(i);
+      }
+      const std::string normalized = NormalizedColumnName(given);
+      for (std::size_t i = 0; i < names.size() && hits.empty() && !normalized.empty(); ++i) {
+        if (NormalizedColumnName(names[i]) == normalized) hits.push_back(i);
+      }
+    }
+    for (const std::size_t i : hits) ours[i] = static_cast<int>(column);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (ours[i] >= 0) continue;
+    const std::string normalized = NormalizedColumnName(names[i]);
+    if (normalized.empty()) continue;
+    if (const std::optional<std::size_t> known = KnownColumn(normalized, named)) {
+      ours[i] = static_cast<int>(*known);
+    }
+  }
+  return ours;
+}
+
+}  // namespace
+
+std::vector<std::string> ColumnRefs(const std::vector<std::string>& names) {
+  std::vector<std::string> refs;
+  refs.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool unique = !names[i].empty() &&
+                        std::count(names.begin(), names.end(), names[i]) == 1 &&
+                        !names[i].starts_with('@') && names[i].find('"') == std::string::npos;
+    refs.push_back(unique ? names[i] : "@" + ColumnLetter(i));
+  }
+  return refs;
+}
+
 bool NamesPartNumber(const std::vector<std::string>& names, const ColumnChoices& named) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return ColumnFor(name, named) == kPart; });
+  const std::vector<int> ours = Assign(names, named);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (ours[i] == static_cast<int>(kPart) && !names[i].empty()) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -206,10 +290,11 @@ bool MayFeed(const std::string& name, std::size_t ours) {
 constexpr const char* kPlainNames[] = {"part number", "reference", "price", "description"};
 static_assert(std::size(kPlainNames) == product_db::kProductColumns.size());
 
-std::string Options(const std::vector<std::string>& names, std::size_t ours) {
+// The options that name each of `refs` (ColumnRefs) as `ours`.
+std::string Options(const std::vector<std::string>& refs, std::size_t ours) {
   std::string text;
-  for (const std::string& name : names) {
-    text += "\n  --column " + OurName(ours) + "=\"" + name + "\"";
+  for (const std::string& ref : refs) {
+    text += "\n  --column " + OurName(ours) + "=\"" + ref + "\"";
   }
   return text;
 }
@@ -226,13 +311,17 @@ std::string Quoted(const std::vector<std::string>& names) {
 
 std::string PlainColumnName(std::size_t ours) { return kPlainNames[ours]; }
 
-Question ColumnQuestion(std::size_t ours, const std::vector<std::string>& names, bool none_allowed,
-                        std::string evidence) {
+Question ColumnQuestion(std::size_t ours, const std::vector<ColumnChoice>& columns,
+                        bool none_allowed, std::string evidence) {
   Question question;
   question.evidence = std::move(evidence);
   question.text = "Which column holds the " + PlainColumnName(ours) + "?";
-  for (const std::string& name : names) {
-    question.remedies.push_back({"'" + name + "'", {"--column", OurName(ours) + "=" + name}});
+  for (const ColumnChoice& column : columns) {
+    const std::string shown = "'" + column.name + "'" +
+                              (column.ref.starts_with('@') && column.ref != column.name
+                                   ? " (column " + column.ref.substr(1) + ")"
+                                   : "");
+    question.remedies.push_back({shown, {"--column", OurName(ours) + "=" + column.ref}});
   }
   if (none_allowed) {
     question.remedies.push_back(
@@ -245,23 +334,31 @@ Question ColumnQuestion(std::size_t ours, const std::vector<std::string>& names,
 ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices& named,
                      const std::vector<std::size_t>& required,
                      const std::vector<std::size_t>& without, const std::string& where)
-    : names_(names), ours_(names.size(), -1) {
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    const std::optional<std::size_t> ours = ColumnFor(names_[i], named);
-    if (!ours) continue;
-    std::vector<std::string> same;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (ours_[j] == static_cast<int>(*ours)) same.push_back(names_[j]);
+    : names_(names), ours_(Assign(names, named)) {
+  const std::vector<std::string> refs = ColumnRefs(names_);
+  const auto choices = [&](const std::vector<std::size_t>& columns) {
+    std::vector<ColumnChoice> offered;
+    for (const std::size_t i : columns) offered.push_back({names_[i], refs[i]});
+    return offered;
+  };
+  const auto refs_of = [&](const std::vector<std::size_t>& columns) {
+    std::vector<std::string> picked;
+    for (const std::size_t i : columns) picked.push_back(refs[i]);
+    return picked;
+  };
+  for (std::size_t ours = 0; ours < product_db::kProductColumns.size(); ++ours) {
+    std::vector<std::size_t> same;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (ours_[i] == static_cast<int>(ours)) same.push_back(i);
     }
-    if (!same.empty()) {
-      same.push_back(names_[i]);
-      throw SourceError(where + ": several columns give " + OurName(*ours) +
-                            ". Say which one does, one of:" + Options(same, *ours),
-                        ColumnQuestion(*ours, same, false,
-                                       "Several columns look like the " + PlainColumnName(*ours) +
-                                           ": " + Quoted(same) + "."));
-    }
-    ours_[i] = static_cast<int>(*ours);
+    if (same.size() < 2) continue;
+    std::vector<std::string> shown;
+    for (const std::size_t i : same) shown.push_back(names_[i]);
+    throw SourceError(where + ": several columns give " + OurName(ours) +
+                          ". Say which one does, one of:" + Options(refs_of(same), ours),
+                      ColumnQuestion(ours, choices(same), false,
+                                     "Several columns look like the " + PlainColumnName(ours) +
+                                         ": " + Quoted(shown) + "."));
   }
   std::vector<std::size_t> missing;
   if (!Feeds(kPart)) missing.push_back(kPart);
@@ -272,34 +369,36 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
   }
   if (missing.empty()) return;
   const std::size_t ours = missing.front();
-  std::vector<std::string> candidates;
-  for (const std::string& name : Ignored()) {
-    if (MayFeed(name, ours)) candidates.push_back(name);
+  std::vector<std::size_t> candidates;  // names that hold one of ours, such as quantity breaks'
+  std::vector<std::size_t> others;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (ours_[i] >= 0 || names_[i].empty()) continue;
+    (MayFeed(names_[i], ours) ? candidates : others).push_back(i);
   }
-  std::string message = where + ": no column gives " + OurName(ours);
-  // The question offers the likely columns first, then the others.
-  std::vector<std::string> offered = candidates;
-  for (const std::string& name : Ignored()) {
-    if (std::find(offered.begin(), offered.end(), name) == offered.end()) offered.push_back(name);
-  }
+  std::vector<std::size_t> unused = candidates;  // the question offers the likely ones first
+  unused.insert(unused.end(), others.begin(), others.end());
+  std::vector<std::size_t> all_unused = unused;
+  std::sort(all_unused.begin(), all_unused.end());
   Question question =
-      ColumnQuestion(ours, offered, ours != kPart,
+      ColumnQuestion(ours, choices(unused), ours != kPart,
                      "No column's name says " + PlainColumnName(ours) +
                          ". The columns of the header (" + where + "): " + Quoted(names_) + ".");
+  std::string message = where + ": no column gives " + OurName(ours);
   const std::string without_advice = "add --without " + OurName(ours) +
                                      (ours == kPrice ? " to import every part at the price 0.00"
                                                      : " to import the parts without descriptions");
   if (!candidates.empty()) {
-    // Names that hold one of ours, such as quantity breaks' prices.
-    message += ". Say which column does, one of:" + Options(candidates, ours);
+    message += ". Say which column does, one of:" + Options(refs_of(candidates), ours);
     if (ours != kPart) message += "\nor " + without_advice;
   } else if (ours == kPart) {
-    message += Ignored().empty() ? std::string(".")
-                                 : ". Say which column does, one of:" + Options(Ignored(), ours);
+    message += all_unused.empty()
+                   ? std::string(".")
+                   : ". Say which column does, one of:" + Options(refs_of(all_unused), ours);
   } else {
     message += ". If the source has none, " + without_advice;
-    if (!Ignored().empty()) {
-      message += "; if one of its other columns is it, name it, one of:" + Options(Ignored(), ours);
+    if (!all_unused.empty()) {
+      message += "; if one of its other columns is it, name it, one of:" +
+                 Options(refs_of(all_unused), ours);
     }
   }
   throw SourceError(message, std::move(question));

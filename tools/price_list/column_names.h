@@ -36,15 +36,31 @@ std::optional<std::size_t> ColumnFor(std::string_view source_name, const ColumnC
 // One of our columns as a shop's manager calls it: "part number", "price".
 std::string PlainColumnName(std::size_t ours);
 
-// For --ask: "Which column holds the price?", a remedy for each of `names`
-// (--column OURS="name") and, for a column the list may lack, one for none
+// A column's letter as a sheet shows it: 0 -> "A", 26 -> "AA".
+std::string ColumnLetter(std::size_t index);
+
+// How --column names each of a header's columns so that it is that one and
+// no other: its header exactly as written where no other column has it, else
+// "@" and its letter ("@C": an empty or repeated header, one that is only
+// punctuation). `--column PartNumber=@C` names column C of any row.
+std::vector<std::string> ColumnRefs(const std::vector<std::string>& names);
+
+// A column offered for one of ours: its header, and how --column names it.
+struct ColumnChoice {
+  std::string name;
+  std::string ref;
+};
+
+// For --ask: "Which column holds the price?", a remedy for each of `columns`
+// (--column OURS=ref) and, for a column the list may lack, one for none
 // (--without OURS). `evidence` says what was found.
 struct Question;
-Question ColumnQuestion(std::size_t ours, const std::vector<std::string>& names, bool none_allowed,
-                        std::string evidence);
+Question ColumnQuestion(std::size_t ours, const std::vector<ColumnChoice>& columns,
+                        bool none_allowed, std::string evidence);
 
-// Whether a row of header names names a part-number column: the row that
-// does is a source's header.
+// Whether a row of header names names a part-number column (or, for a column
+// named by its letter, has a value there): the row that does is a source's
+// header.
 bool NamesPartNumber(const std::vector<std::string>& names, const ColumnChoices& named);
 
 struct SourceRow;

@@ -40,6 +40,15 @@ std::string InPlainWords(std::string text) {
   return text;
 }
 
+// A refusal's message as a sentence: its full stop, unless it ends with an
+// option to copy, which must stay exactly as it is to be followed word for
+// word.
+std::string Sentence(const std::string& message) {
+  const std::size_t line = message.rfind('\n');
+  const bool option = line != std::string::npos && message.compare(line, 5, "\n  --") == 0;
+  return option ? message : message + ".";
+}
+
 struct BadRow {
   std::string where;    // "line 7"
   std::string problem;  // "PartNumber is empty"
@@ -233,9 +242,9 @@ DryRunResult Asking(Question question) {
 DryRunResult Refused(const SourceError& error, const ImportArguments& args, Voice voice) {
   if (voice == Voice::kManager) {
     if (error.Asks()) return Asking(*error.Asks());
-    std::cerr << "The file cannot be imported: " << error.what() << ".\n";
+    std::cerr << "The file cannot be imported: " << Sentence(error.what()) << "\n";
   } else {
-    std::cerr << "corvanta-import: " << args.source << ": " << error.what() << ".\n";
+    std::cerr << "corvanta-import: " << args.source << ": " << Sentence(error.what()) << "\n";
     std::cerr << "The import would refuse this source; nothing was written.\n";
   }
   return Ended(kExitFailure);
@@ -432,7 +441,7 @@ int Import(const ImportArguments& args, Voice voice, const std::optional<SourceF
     WriteReport(args, changes);
     return 0;
   } catch (const SourceError& error) {
-    std::cerr << "corvanta-import: " << args.source << ": " << error.what() << ".\n";
+    std::cerr << "corvanta-import: " << args.source << ": " << Sentence(error.what()) << "\n";
   } catch (const toolkit::RuntimeError& error) {
     std::cerr << "corvanta-import: " << args.target << ": " << error.Description() << " (error "
               << error.Number() << ")\n";

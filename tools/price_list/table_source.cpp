@@ -128,14 +128,16 @@ class TableSource : public PriceListSource {
                                            return named_cells(a) < named_cells(b);
                                          });
     message += "\nSay which column gives the part number, one of:";
-    std::vector<std::string> names;
-    for (const std::string& name : HeaderNames(*widest)) {
-      if (name.empty()) continue;
-      message += "\n  --column PartNumber=\"" + name + "\"";
-      names.push_back(name);
+    std::vector<ColumnChoice> columns;
+    const std::vector<std::string> names = HeaderNames(*widest);
+    const std::vector<std::string> refs = ColumnRefs(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i].empty()) continue;
+      message += "\n  --column PartNumber=\"" + refs[i] + "\"";
+      columns.push_back({names[i], refs[i]});
     }
     throw SourceError(message,
-                      ColumnQuestion(product_db::kPartNumberAt, names, false,
+                      ColumnQuestion(product_db::kPartNumberAt, columns, false,
                                      "No row names the part-number column. The likeliest header, " +
                                          rows_->Part() + rows_->Where(widest->number) + ": " +
                                          ShownCells(*widest, " | ") + "."));
