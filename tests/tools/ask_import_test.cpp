@@ -3,6 +3,7 @@
 // type for the same answers. Both must store the same list.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ const std::string kTitledCsv =
     "crou M8;1.10\r\nP-2;Vis;1.20\r\n;Total;2.30\r\n";
 
 const std::vector<AskCase>& Cases() {
-  static const std::vector<AskCase> cases = {
+  static const std::vector<AskCase> kCases = {
       {"a title above the header and a total below the table", "tarif.csv", kTitledCsv, "",
        "y\ny\ny\n", "--skip-bad-rows --header-row 4",
        "1 row has no part number (line 7; at the end",
@@ -72,7 +73,7 @@ const std::vector<AskCase>& Cases() {
        "--accept-changes", "Replace the price list anyway? [y/N]",
        "P-1|<none>|100.00|Part\nP-2|<none>|100.00|Part"},
   };
-  return cases;
+  return kCases;
 }
 
 class AskImport : public testing::Test {
@@ -172,32 +173,38 @@ TEST_F(AskImport, NoAnswerOrNoChangesNothing) {
 TEST_F(AskImport, AFileChangedWhileTheQuestionWaitsIsNotImported) {
   const std::string source = dir.File("list.csv");
   const std::string changed = dir.File("changed.csv");
-  for (const std::string& change :
-       {"mv -f '" + changed + "' '" + source + "'", "cat '" + changed + "' > '" + source + "'"}) {
+  const std::vector<std::string> changes = {"mv -f '" + changed + "' '" + source + "'",
+                                            "cat '" + changed + "' > '" + source + "'"};
+  // The change is made once the question is on the screen (the answers go
+  // through a pipe that stays open until then).
+  std::string script =
+      "cd '" + dir.Path() + "' && rm -f answers said && mkfifo answers\n" +
+      test_support::ImportCommand() + " --ask '" + source + "' --into '" + asked +
+      "' <answers >said 2>&1 &\n"
+      "import=$!\n"
+      "exec 3>answers\n"
+      "for i in $(seq 1 600); do grep -q '\\[y/N\\]' said && break; sleep 0.1; done\n";
+  for (const std::string& change : changes) {
     WriteBytes(source, "PartNumber,ListPrice,PartDescription\nP-1,1.10,Part\nP-2,1.20,Part\n");
     WriteBytes(changed, "PartNumber,ListPrice,PartDescription\nP-1,9.10,New\nP-2,9.20,New\n");
     test_support::WriteProductsFile(asked, kOldList);
     // (Written a while ago: a file just written is read once it stands still.)
-    ASSERT_EQ(RunCommand("touch -d '-1 minute' '" + source + "' '" + changed + "'").status, 0);
+    for (const std::string& file : {source, changed}) {
+      std::filesystem::last_write_time(
+          file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+    }
     before = ReadBytes(asked);
-    // The change is made once the question is on the screen (the answers go
-    // through a pipe that stays open until then).
-    WriteBytes(
-        dir.File("decide.sh"),
-        "cd '" + dir.Path() + "' && rm -f answers said && mkfifo answers\n" +
-            test_support::ImportCommand() + " --ask '" + source + "' --into '" + asked +
-            "' <answers >said 2>&1 &\n"
-            "import=$!\n"
-            "exec 3>answers\n"
-            "for i in $(seq 1 600); do grep -q '\\[y/N\\]' said && break; sleep 0.1; done\n" +
-            change +
-            "\n"
-            "echo y >&3\n"
-            // The input ends there: Windows' "Press a key" reads its end.
-            "exec 3>&-\n"
-            "wait $import; status=$?\n"
-            "cat said\n"
-            "exit $status\n");
+    std::string decide = script;
+    decide += change;
+    decide +=
+        "\n"
+        "echo y >&3\n"
+        // The input ends there: Windows' "Press a key" reads its end.
+        "exec 3>&-\n"
+        "wait $import; status=$?\n"
+        "cat said\n"
+        "exit $status\n";
+    WriteBytes(dir.File("decide.sh"), decide);
     const ToolRun run = RunCommand("bash '" + dir.File("decide.sh") + "'");
     EXPECT_EQ(run.status, 1) << change << "\n" << run.output;
     EXPECT_NE(run.output.find("Import 2 parts into"), std::string::npos) << run.output;

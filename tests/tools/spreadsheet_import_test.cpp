@@ -233,8 +233,14 @@ TEST_F(SpreadsheetImport, AFileCutShortIsRefusedNamingWhereItEnds) {
              "            out.writestr(item, data)\n");
   for (const auto& c : cases) {
     const std::string cut = dir.File(std::string("cut-") + c.file);
-    const ToolRun made = RunCommand("/usr/bin/python3 " + dir.File("cut.py") + " '" + data +
-                                    c.file + "' '" + cut + "' '" + c.part + "' '" + c.after + "'");
+    std::string command = "/usr/bin/python3 " + dir.File("cut.py");
+    for (const std::string& argument :
+         {data + c.file, cut, std::string(c.part), std::string(c.after)}) {
+      command += " '";
+      command += argument;
+      command += "'";
+    }
+    const ToolRun made = RunCommand(command);
     ASSERT_EQ(made.status, 0) << c.name << "\n" << made.output;
     const ToolRun run = Import(cut);
     EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;

@@ -338,11 +338,13 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
   const std::vector<std::string> refs = ColumnRefs(names_);
   const auto choices = [&](const std::vector<std::size_t>& columns) {
     std::vector<ColumnChoice> offered;
+    offered.reserve(columns.size());
     for (const std::size_t i : columns) offered.push_back({names_[i], refs[i]});
     return offered;
   };
   const auto refs_of = [&](const std::vector<std::size_t>& columns) {
     std::vector<std::string> picked;
+    picked.reserve(columns.size());
     for (const std::size_t i : columns) picked.push_back(refs[i]);
     return picked;
   };
@@ -353,6 +355,7 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
     }
     if (same.size() < 2) continue;
     std::vector<std::string> shown;
+    shown.reserve(same.size());
     for (const std::size_t i : same) shown.push_back(names_[i]);
     throw SourceError(where + ": several columns give " + OurName(ours) +
                           ". Say which one does, one of:" + Options(refs_of(same), ours),
