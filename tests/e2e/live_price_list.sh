@@ -20,17 +20,6 @@ printf 'PartNumber,ListPrice,PartDescription\nAB-1234,13.75,Hex nut\nAB-1299,2.0
 start_program
 xdotool key --window "$wid" Tab
 
-# A part-number search for "ab-" from the keyboard, then every row copied.
-search_and_copy() {
-  click $part_number_box
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay 30 "ab-"
-  xdotool key Return
-  sleep 0.5
-  xdotool key ctrl+a
-  click $copy_button
-}
-
 search_and_copy
 expect_clipboard '    AB-1234       12.50    Hex nut\r\n' "the first list"
 

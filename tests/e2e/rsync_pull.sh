@@ -10,15 +10,11 @@ exe=$1
 import_tool=$2
 service=$3
 source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/list_versions.sh"
 trap '[[ -n "${daemon_pid:-}" ]] && kill "$daemon_pid" 2>/dev/null; cleanup' EXIT
 
 cp "$exe" "$work/corvanta-search"
-mkdir "$work/manager" "$work/supplier"
-version() {  # n: a list whose prices say which version it is
-  printf 'PartNumber,ListPrice,PartDescription\r\nAB-1234,%d.50,Hex nut\r\nZZ-1,1.00,Washer\r\n' "$1" \
-    >"$work/supplier/v$1.csv"
-  touch -d '-1 minute' "$work/supplier/v$1.csv"
-}
+mkdir "$work/manager"
 version 0
 "$import_tool" "$work/supplier/v0.csv" --into "$work/manager/Products.mdb" >/dev/null
 
@@ -56,29 +52,6 @@ pull
 
 start_program
 xdotool key --window "$wid" Tab
-search_and_copy() {
-  click $part_number_box
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay 30 "ab-"
-  xdotool key Return
-  sleep 0.5
-  xdotool key ctrl+a
-  click $copy_button
-}
-shown() { printf '    AB-1234%12s    Hex nut\r\n' "$1.50" | od -c; }  # as Copy gives version n
-expect_version() {  # n
-  local want got
-  want=$(shown "$1")
-  for _ in $(seq 1 40); do  # a list pulled a moment ago is read once it is still
-    search_and_copy
-    got=$(clipboard)
-    [[ "$got" == "$want" ]] && return 0
-    [[ "$got" == "$(shown $(($1 - 1)))" ]] ||
-      { echo "$got"; fail "version $1: a search showed neither the old list nor the new"; }
-    sleep 0.2
-  done
-  fail "version $1 was never shown"
-}
 expect_version 0
 for n in $(seq 1 10); do
   version "$n"

@@ -12,16 +12,12 @@ exe=$1
 import_tool=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x_session.sh"
+source "$here/list_versions.sh"
 trap 'kill ${sync_pids:-} 2>/dev/null; cleanup' EXIT
 export STNOUPGRADE=1 STNORESTART=1 HOME="$work"
 
 cp "$exe" "$work/corvanta-search"
-mkdir "$work/manager" "$work/supplier"
-version() {  # n: a list whose prices say which version it is
-  printf 'PartNumber,ListPrice,PartDescription\r\nAB-1234,%d.50,Hex nut\r\nZZ-1,1.00,Washer\r\n' "$1" \
-    >"$work/supplier/v$1.csv"
-  touch -d '-1 minute' "$work/supplier/v$1.csv"
-}
+mkdir "$work/manager"
 version 0
 "$import_tool" "$work/supplier/v0.csv" --into "$work/manager/Products.mdb" >/dev/null
 cp -p "$work/manager/Products.mdb" "$work/Products.mdb"
@@ -50,34 +46,6 @@ done
 
 start_program
 xdotool key --window "$wid" Tab
-search_and_copy() {
-  click $part_number_box
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay 30 "ab-"
-  xdotool key Return
-  sleep 0.5
-  xdotool key ctrl+a
-  click $copy_button
-}
-shown() { printf '    AB-1234%12s    Hex nut\r\n' "$1.50" | od -c; }  # as Copy gives version n
-no_error_box() {
-  [[ -z "$(xdotool search --onlyvisible --name '^Part Number Search$' 2>/dev/null || true)" ]] ||
-    fail "$1: a search met an error box"
-}
-# Searches until version n shows; every search in between shows n-1 or n.
-expect_version() {  # n
-  for _ in $(seq 1 150); do
-    search_and_copy
-    no_error_box "version $1"
-    local got
-    got=$(clipboard)
-    [[ "$got" == "$(shown "$1")" ]] && return 0
-    [[ "$got" == "$(shown $(($1 - 1)))" ]] ||
-      { echo "$got"; fail "version $1: a search showed neither the old list nor the new"; }
-  done
-  tail -n 20 "$work/st-counter.log"
-  fail "version $1 never reached the counter's window"
-}
 expect_version 0
 for n in $(seq 1 10); do
   version "$n"

@@ -83,6 +83,16 @@ expect_clipboard() {
   want=$(printf "$1" | od -c)
   [[ "$(clipboard)" == "$want" ]] || { echo "clipboard holds:"; clipboard; echo "expected:"; echo "$want"; fail "$2"; }
 }
+# A part-number search for "ab-" from the keyboard, then every row copied.
+search_and_copy() {
+  click $part_number_box
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 30 "ab-"
+  xdotool key Return
+  sleep 0.5
+  xdotool key ctrl+a
+  click $copy_button
+}
 # Exit ends the program with status 0.
 exit_program() {
   click $exit_button

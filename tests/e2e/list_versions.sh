@@ -1,0 +1,29 @@
+# Shared by the recipes' end-to-end scripts (source it after x_session.sh):
+# numbered versions of one small price list, and a search that waits for a
+# version to reach the window.
+
+# $work/supplier/vN.csv: a list whose price says which version N it is,
+# written a while ago (a file just written is read once it stands still).
+version() {
+  mkdir -p "$work/supplier"
+  printf 'PartNumber,ListPrice,PartDescription\r\nAB-1234,%d.50,Hex nut\r\nZZ-1,1.00,Washer\r\n' "$1" \
+    >"$work/supplier/v$1.csv"
+  touch -d '-1 minute' "$work/supplier/v$1.csv"
+}
+# Version N's row as Copy gives it (od -c).
+shown() { printf '    AB-1234%12s    Hex nut\r\n' "$1.50" | od -c; }
+# Searches until version N shows; every search before shows N-1 or N, and
+# none meets an error box.
+expect_version() {
+  for _ in $(seq 1 150); do
+    search_and_copy
+    [[ -z "$(xdotool search --onlyvisible --name '^Part Number Search$' 2>/dev/null || true)" ]] ||
+      fail "version $1: a search met an error box"
+    local got
+    got=$(clipboard)
+    [[ "$got" == "$(shown "$1")" ]] && return 0
+    [[ "$got" == "$(shown $(($1 - 1)))" ]] ||
+      { echo "$got"; fail "version $1: a search showed neither the old list nor the new"; }
+  done
+  fail "version $1 never reached the window"
+}
