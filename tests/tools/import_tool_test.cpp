@@ -669,6 +669,25 @@ TEST_F(ImportTool, EveryColumnCanBeNamedAndTheAdviceWorksWordForWord) {
   }
 }
 
+// Rows below the table with something only in columns none of ours takes
+// (a total, a note) are no parts: left out and named, as headings are. A row
+// with a price or a description but no part number is still a bad row.
+TEST_F(ImportTool, ANoteBelowTheTableIsLeftOutAndNamedAPricedRowIsNot) {
+  WriteBytes(dir.File("list.csv"),
+             "PartNumber,ListPrice,PartDescription,Stock\nA-1,1.00,Nut,4\nA-2,2.00,Bolt,5\n"
+             ",,,Total: 9 in stock\n");
+  ToolRun run = Import(dir.File("list.csv") + " --into " + target);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("not a part: line 4 'Total: 9 in stock'"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(Rows(target), "A-1|<none>|1.00|Nut\nA-2|<none>|2.00|Bolt");
+  WriteBytes(dir.File("list.csv"),
+             "PartNumber,ListPrice,PartDescription,Stock\nA-1,1.00,Nut,4\n,3.00,,Total\n");
+  run = Import(dir.File("list.csv") + " --into " + target);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("line 3: PartNumber is empty"), std::string::npos) << run.output;
+}
+
 }  // namespace
 
 namespace {

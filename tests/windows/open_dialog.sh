@@ -9,6 +9,9 @@ import_exe=$1
 source "$(dirname "$0")/../e2e/x_session.sh"
 export WINEDEBUG=-all
 trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+# A Wine session of this test's own, on its display: a server left running
+# by an earlier test would put the dialog on that test's display.
+wineserver -k 2>/dev/null || true
 start_window_manager
 
 title="Import a price list: choose the supplier's file"
@@ -31,7 +34,6 @@ dialog() {
   id=$(wait_for_window "$title" 600) || fail "no Open dialog"
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   sleep 0.5
-  echo "$id"
 }
 finished() {  # expected exit status
   local status=0
@@ -43,7 +45,7 @@ finished() {  # expected exit status
 
 # Chosen by its full path, typed into the dialog's file name box.
 run_import 'y\n'
-dialog >/dev/null
+dialog
 xdotool type --delay 30 "$(winepath -w "$folder/preisliste.csv")"
 xdotool key Return
 finished 0
@@ -57,7 +59,7 @@ wine reg query "$key" /v ImportFolder 2>/dev/null | grep -qF "$(winepath -w "$wo
 # Again: the dialog starts in that folder, so the file's name alone is enough.
 before=$(sha256sum <"$target")
 run_import 'n\n'
-dialog >/dev/null
+dialog
 xdotool type --delay 30 "preisliste.csv"
 xdotool key Return
 finished 1
@@ -65,7 +67,7 @@ tr -d '\r' <"$work/app.log" | grep -q "Import 2 parts into" || fail "the dialog 
 
 # Cancelled: nothing is imported, and the manager is told.
 run_import ''
-dialog >/dev/null
+dialog
 xdotool key Escape
 finished 1
 tr -d '\r' <"$work/app.log" | grep -q "No file was chosen; nothing was imported." || fail "a cancelled dialog was not said"

@@ -53,13 +53,26 @@ class TableSource : public PriceListSource {
       }
       row = SourceRow{};
       row.where = rows_->Where(record_.number);
+      std::optional<std::string> elsewhere;  // the first value in a column none of ours takes
       for (std::size_t c = 0; c < record_.cells.size(); ++c) {
         ReaderCell& cell = record_.cells[c];
         if (cell.state == ReaderCell::State::kProblem && columns_->Used(c)) {
           if (!row.problem) row.problem = rows_->Cell(record_.number, c) + ": " + cell.text;
         } else if (cell.state == ReaderCell::State::kValue) {
+          if (!elsewhere && !columns_->Used(c) &&
+              cell.text.find_first_not_of(" \t") != std::string::npos) {
+            elsewhere = Cut(cell.text);
+          }
           columns_->Put(c, std::move(cell.text), row);
         }
+      }
+      // Nothing in any column of ours, something in others: a total or a
+      // note below the table ("Total: 3 pages", "Prices excl. VAT"), not a
+      // part without a number.
+      if (!row.problem && elsewhere && Empty(row.PartNumber()) && Empty(row.ListPrice()) &&
+          Empty(row.Description()) && Empty(row.D2IReference())) {
+        not_parts_.push_back(row.where + " '" + *elsewhere + "'");
+        continue;
       }
       // A part number alone, where the source gives prices or descriptions,
       // is a heading ("FASTENERS") or a note ("Prices valid until ..."), not
