@@ -58,14 +58,16 @@ int main(int argc, char* argv[]) {
   const bool own_console = false;
 #endif
   const bool ask = own_console || Has(arguments, "--ask");
-  if (ask && !SourceNamed(arguments)) {
+  const bool usage =
+      Has(arguments, "--help") || Has(arguments, "-h") || Has(arguments, "--version");
+  if (ask && !usage && !SourceNamed(arguments)) {
     // No file dropped: the standard Open dialog, where the system has one.
     if (const std::optional<std::string> chosen = price_list::platform::ChooseSourceFile()) {
       arguments.insert(arguments.begin(), *chosen);
     }
   }
 #if defined(_WIN32)
-  if (ask && !SourceNamed(arguments)) {
+  if (ask && !usage && !SourceNamed(arguments)) {
     std::printf("No file was chosen; nothing was imported.\n");
     WaitBeforeClosing();
     return price_list::kExitFailure;
