@@ -9,6 +9,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails outside fail() says which, before set -e ends the run.
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 fail() {
   echo "FAILED: $*"
   [[ -s "$work/app.log" ]] && { echo "--- the program's output:"; tail -n 40 "$work/app.log"; }
