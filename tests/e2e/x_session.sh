@@ -9,7 +9,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# A command that fails outside fail() says which, before set -e ends the run.
+# A command that fails outside fail() says which, before set -e ends the run
+# (in functions too).
+set -E
 trap 'echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 fail() {
   echo "FAILED: $*"
