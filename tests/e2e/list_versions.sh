@@ -20,9 +20,10 @@ expect_version() {
     [[ -z "$(xdotool search --onlyvisible --name '^Part Number Search$' 2>/dev/null || true)" ]] ||
       fail "version $1: a search met an error box"
     local got
-    # (Nothing on the clipboard yet, as when Copy came before the rows: xclip
-    # fails, and the search is made again.)
+    # Nothing copied yet (Copy came before the rows, while the window waited
+    # for a list just written to stand still): the search is made again.
     got=$(clipboard || true)
+    [[ "$got" == "$(printf '' | od -c)" ]] && continue
     [[ "$got" == "$(shown "$1")" ]] && return 0
     [[ "$got" == "$(shown $(($1 - 1)))" ]] ||
       { echo "$got"; fail "version $1: a search showed neither the old list nor the new"; }
