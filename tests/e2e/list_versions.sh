@@ -30,3 +30,18 @@ expect_version() {
   done
   fail "version $1 never reached the window"
 }
+# The counter's window opened on version 0, then versions 1 to 10 imported
+# into the manager's $work/manager/Products.mdb with $import_tool, each
+# followed by "$@" (what brings it to the counter, if anything) and waited
+# for at the window.
+ten_versions_reach_the_window() {
+  start_program
+  xdotool key --window "$wid" Tab
+  expect_version 0
+  for n in $(seq 1 10); do
+    version "$n"
+    "$import_tool" "$work/supplier/v$n.csv" --into "$work/manager/Products.mdb" >/dev/null
+    "$@"
+    expect_version "$n"
+  done
+}

@@ -50,15 +50,7 @@ pull() {
 }
 pull
 
-start_program
-xdotool key --window "$wid" Tab
-expect_version 0
-for n in $(seq 1 10); do
-  version "$n"
-  "$import_tool" "$work/supplier/v$n.csv" --into "$work/manager/Products.mdb" >/dev/null
-  pull
-  expect_version "$n"
-done
+ten_versions_reach_the_window pull
 box=$(xdotool search --onlyvisible --name '^Part Number Search$' 2>/dev/null || true)
 [[ -z "$box" ]] || fail "an error box showed"
 ls -a "$work" | grep -q '\.import-' && fail "an import's work files reached the counter"

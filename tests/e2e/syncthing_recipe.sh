@@ -44,14 +44,7 @@ for side in manager counter; do
   sync_pids="$sync_pids $!"
 done
 
-start_program
-xdotool key --window "$wid" Tab
-expect_version 0
-for n in $(seq 1 10); do
-  version "$n"
-  "$import_tool" "$work/supplier/v$n.csv" --into "$work/manager/Products.mdb" >/dev/null
-  expect_version "$n"
-done
+ten_versions_reach_the_window  # Syncthing brings each
 ls -a "$work" | grep -q '\.import-' && fail "an import's work files reached the counter"
 ls -a "$work" | grep -q 'sync-conflict' && fail "a conflict copy landed in the counter's folder"
 exit_program
