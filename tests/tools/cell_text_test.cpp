@@ -94,7 +94,7 @@ TEST(CellText, BuiltInFormatsAreThoseOfTheirCodes) {
 
 namespace {
 
-// Formats whose numbers are shown as General are named for the dry run; a
+// Formats whose prices are taken as plain numbers are named for the dry run; a
 // date's slashes are no fraction.
 TEST(CellText, FormatsNotFollowedAreNamed) {
   for (const char* code : {"0.00E+00", "##0.0E+0", "# ?/?", "?/8"}) {

@@ -419,6 +419,10 @@ void ColumnMap::Put(std::size_t column, std::string value, SourceRow& row) const
   row.values[ours] = std::move(value);
 }
 
+bool ColumnMap::IsPrice(std::size_t column) const {
+  return column < ours_.size() && ours_[column] == static_cast<int>(kPrice);
+}
+
 std::vector<std::string> ColumnMap::Ignored() const {
   std::vector<std::string> ignored;
   for (std::size_t i = 0; i < names_.size(); ++i) {

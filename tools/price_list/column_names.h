@@ -86,6 +86,8 @@ class ColumnMap {
   bool Used(std::size_t column) const { return column < ours_.size() && ours_[column] >= 0; }
   // Whether one of the source's columns feeds our column `ours`.
   bool Feeds(std::size_t ours) const;
+  // Whether the source's column `column` gives the price.
+  bool IsPrice(std::size_t column) const;
   std::vector<std::string> Ignored() const;
   // One line per source column: "column 'Part No' -> PartNumber".
   std::string Describe() const;

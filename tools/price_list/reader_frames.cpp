@@ -21,9 +21,10 @@ FrameDecoder::Kind FrameDecoder::Next(ReaderRecord& record, std::uint32_t& total
       record.cells.resize(count);
       for (ReaderCell& cell : record.cells) {
         const char state = ReadByte();
-        if (state < 0 || state > 2) throw MalformedFrame();
+        if (state < 0 || state > 3) throw MalformedFrame();
         cell.state = static_cast<ReaderCell::State>(state);
         ReadText(cell.text);
+        if (cell.state == ReaderCell::State::kPriced) ReadText(cell.price);
       }
       return Kind::kRecord;
     }

@@ -23,9 +23,12 @@ inline constexpr char kFrameDone = 'D';
 inline constexpr std::uint32_t kMaxFrameCells = 65536;
 
 struct ReaderCell {
-  enum class State : char { kNone = 0, kValue = 1, kProblem = 2 };
+  // kPriced: a value with a price form of its own (a number a sheet shows
+  // as "$1,234.50", whose price is "1234.50").
+  enum class State : char { kNone = 0, kValue = 1, kProblem = 2, kPriced = 3 };
   State state = State::kNone;
-  std::string text;  // the value, or for kProblem why there is none
+  std::string text;     // the value, or for kProblem why there is none
+  std::string price{};  // kPriced: the value in a price column
 };
 
 struct ReaderRecord {

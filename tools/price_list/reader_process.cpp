@@ -46,6 +46,7 @@ void FrameWriter::Record(const ReaderRecord& record) {
   for (const ReaderCell& cell : record.cells) {
     Byte(static_cast<char>(cell.state));
     Text(cell.text);
+    if (cell.state == ReaderCell::State::kPriced) Text(cell.price);
   }
   FlushIfFull();
 }

@@ -13,7 +13,7 @@ ReaderRecord AsRecord(std::uint32_t number, const std::vector<SheetCell>& cells)
   record.number = number;
   for (const SheetCell& cell : cells) {
     record.cells.push_back(cell.problem.empty() && !cell.text.empty()
-                               ? ReaderCell{ReaderCell::State::kValue, cell.text}
+                               ? ReaderCell{ReaderCell::State::kValue, cell.text, {}}
                                : ReaderCell{});
   }
   return record;

@@ -63,7 +63,8 @@ void ReadSheetRecords(const std::string& path, SourceKind kind, const SourceOpti
               throw SourceError("cell " + CellName(static_cast<std::uint32_t>(c), row) +
                                 " holds more than 1 MB of text: not a price list's value");
             }
-            cell = {ReaderCell::State::kValue, std::move(cells[c].text)};
+            cell = {cells[c].price.empty() ? ReaderCell::State::kValue : ReaderCell::State::kPriced,
+                    std::move(cells[c].text), std::move(cells[c].price)};
           } else {
             continue;
           }
@@ -138,12 +139,15 @@ class SheetRows : public TableRows {
   std::string Part() const override { return "sheet '" + SheetName() + "', "; }
   std::vector<std::string> Notes() const override {
     std::vector<std::string> notes = {
-        "Numbers are taken as the sheet shows them, without currency signs or thousands "
-        "separators and with a decimal point (1.234,50 \u20ac is taken as 1234.50)."};
+        "Every value is taken as the sheet shows it; a price as its number, without currency "
+        "signs or thousands separators and with a decimal point (1.234,50 \u20ac is taken as "
+        "1234.50)."};
     const std::string formats = NoteLine(2);
     if (!formats.empty()) {
-      notes.push_back("Numbers shown as General, whose format this program does not follow: " +
-                      formats);
+      notes.push_back(
+          "Where a price is in one of these formats, it is taken as its plain number (1 1/2 as "
+          "1.5): " +
+          formats);
     }
     return notes;
   }

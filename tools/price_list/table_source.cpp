@@ -58,12 +58,14 @@ class TableSource : public PriceListSource {
         ReaderCell& cell = record_.cells[c];
         if (cell.state == ReaderCell::State::kProblem && columns_->Used(c)) {
           if (!row.problem) row.problem = rows_->Cell(record_.number, c) + ": " + cell.text;
-        } else if (cell.state == ReaderCell::State::kValue) {
+        } else if (cell.state == ReaderCell::State::kValue ||
+                   cell.state == ReaderCell::State::kPriced) {
           if (!elsewhere && !columns_->Used(c) &&
               cell.text.find_first_not_of(" \t") != std::string::npos) {
             elsewhere = Cut(cell.text);
           }
-          columns_->Put(c, std::move(cell.text), row);
+          const bool priced = cell.state == ReaderCell::State::kPriced && columns_->IsPrice(c);
+          columns_->Put(c, std::move(priced ? cell.price : cell.text), row);
         }
       }
       // Nothing in any column of ours, something in others: a total or a
@@ -180,7 +182,7 @@ std::vector<std::string> HeaderNames(const ReaderRecord& row) {
   std::vector<std::string> names;
   names.reserve(row.cells.size());
   for (const ReaderCell& cell : row.cells) {
-    names.push_back(cell.state == ReaderCell::State::kValue ? HeaderName(cell.text) : "");
+    names.push_back(cell.state == ReaderCell::State::kProblem ? "" : HeaderName(cell.text));
   }
   return names;
 }

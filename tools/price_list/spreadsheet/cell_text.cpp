@@ -49,45 +49,23 @@ void ScientificDigits(double value, std::array<char, 32>& buffer) {
   *end = '\0';
 }
 
-// |value| x 10^shift rounded to `max_decimals` as a spreadsheet rounds: from
-// the 15 significant digits it keeps, halves away from zero; trailing zeros
-// beyond `min_decimals` dropped ("0.0#" shows 3.5 as 3.5 and 3 as 3.0).
+// |value| x 10^shift rounded to `max_decimals` as a spreadsheet rounds
+// (DecimalDigits); trailing zeros beyond `min_decimals` dropped ("0.0#"
+// shows 3.5 as 3.5 and 3 as 3.0).
 std::string FixedText(double value, int shift, int max_decimals, int min_decimals,
                       int min_integer_digits) {
   if (!std::isfinite(value)) return GeneralText(value);
-  std::array<char, 32> buffer{};
-  ScientificDigits(std::fabs(value), buffer);
-  std::string digits(1, buffer[0]);
-  digits.append(buffer.data() + 2, 14);  // 15 significant digits
-  const int exponent = std::atoi(std::strchr(buffer.data(), 'e') + 1);
-  const int keep = exponent + 1 + shift + max_decimals;  // digits up to the last decimal
-  std::string kept;
-  if (keep >= static_cast<int>(digits.size())) {
-    kept = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
-  } else if (keep >= 0) {
-    kept = digits.substr(0, static_cast<std::size_t>(keep));
-    if (digits[static_cast<std::size_t>(keep)] >= '5') {
-      std::size_t i = kept.size();
-      while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-      if (i == 0) {
-        kept.insert(kept.begin(), '1');
-      } else {
-        ++kept[i - 1];
-      }
-    }
-  }
-  const auto decimals = static_cast<std::size_t>(max_decimals);
-  if (kept.size() < decimals + 1) kept.insert(0, decimals + 1 - kept.size(), '0');
-  std::string whole = kept.substr(0, kept.size() - decimals);
-  std::string fraction = kept.substr(kept.size() - decimals);
-  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  std::string whole;
+  std::string fraction;
+  DecimalDigits(value * std::pow(10.0, shift), max_decimals, whole, fraction);
   if (whole.size() < static_cast<std::size_t>(min_integer_digits)) {
     whole.insert(0, static_cast<std::size_t>(min_integer_digits) - whole.size(), '0');
   }
   while (fraction.size() > static_cast<std::size_t>(min_decimals) && fraction.back() == '0') {
     fraction.pop_back();
   }
-  const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  const bool zero = whole.find_first_not_of('0') == std::string::npos &&
+                    fraction.find_first_not_of('0') == std::string::npos;
   std::string text = (value < 0 && !zero) ? "-" + whole : whole;
   if (!fraction.empty()) text += "." + fraction;
   return text;
@@ -98,6 +76,7 @@ std::string FixedText(double value, int shift, int max_decimals, int min_decimal
 NumberFormat ParseFormatCode(std::string_view code) {
   if (EqualsIgnoringAsciiCase(code, "General") || code.empty()) return {};
   NumberFormat format;
+  FormatCode format_code(code);
   bool placeholders = false;
   bool point = false;
   bool percent = false;
@@ -153,6 +132,9 @@ NumberFormat ParseFormatCode(std::string_view code) {
       i += 2;
     }
   }
+  if (!format_code.ShowsPlainNumbers()) {
+    format.shown = std::make_shared<const FormatCode>(std::move(format_code));
+  }
   if (month_or_minute && !time_letters) date_letters = true;
   if (date_letters || time_letters) {
     format.kind = NumberFormat::Kind::kDateTime;
@@ -171,62 +153,7 @@ NumberFormat ParseFormatCode(std::string_view code) {
   return format;
 }
 
-NumberFormat BuiltinFormat(int id) {
-  switch (id) {
-    case 1:
-    case 3:
-    case 5:
-    case 6:
-    case 37:
-    case 38:
-    case 41:
-    case 42:
-      return ParseFormatCode("0");
-    case 2:
-    case 4:
-    case 7:
-    case 8:
-    case 39:
-    case 40:
-    case 43:
-    case 44:
-      return ParseFormatCode("0.00");
-    case 9:
-      return ParseFormatCode("0%");
-    case 10:
-      return ParseFormatCode("0.00%");
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-      return ParseFormatCode("yyyy-mm-dd");
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 45:
-    case 46:
-    case 47:
-      return ParseFormatCode("hh:mm:ss");
-    case 22:
-      return ParseFormatCode("yyyy-mm-dd hh:mm:ss");
-    case 11:
-      return ParseFormatCode("0.00E+00");
-    case 12:
-      return ParseFormatCode("# ?/?");
-    case 13:
-      return ParseFormatCode(
-          "# ?"
-          "?/?"
-          "?");  // (split: "??/" is a trigraph)
-    case 48:
-      return ParseFormatCode("##0.0E+0");
-    default:
-      // 27-36 and 50-58 are the East Asian locales' dates.
-      if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return ParseFormatCode("yyyy-mm-dd");
-      return {};  // General, fractions, scientific, text
-  }
-}
+NumberFormat BuiltinFormat(int id) { return ParseFormatCode(BuiltinFormatCode(id)); }
 
 std::string GeneralText(double value) {
   if (std::isnan(value)) return "NaN";

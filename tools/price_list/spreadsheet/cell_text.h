@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-// The text an imported spreadsheet cell becomes. Prices are text in a price
-// list, so a number cell must become the text a person reads in the sheet,
-// not whatever a double happens to print as:
+#include "tools/price_list/spreadsheet/format_code.h"
+
+// The text an imported spreadsheet cell becomes. A number cell becomes the
+// text a person reads in the sheet (format_code.h); in the price column,
+// where a price is digits with a decimal point, the text the price rule
+// writes for it (NumberText), not whatever a double happens to print as:
 //   a number format that fixes decimals   0.00, #,##0.00  3.5 -> "3.50"
 //   ... or the whole part's digits        00000           123 -> "00123"
 //   a percentage                          0.0%, 0%        0.125 -> "12.5%", "13%"
@@ -13,8 +17,8 @@
 //   anything else (General, @, and the     as General shows it (GeneralText):
 //   formats not followed: 0.00E+00, # ?/?)
 //                                         "3.5", "12345", "0.3" (0.1 + 0.2)
-// Thousands separators, currency signs and colours of a format are not
-// copied: a price is kept as its digits.
+// Thousands separators, currency signs, literal text and colours of a
+// format are not copied: a price is kept as its digits.
 namespace price_list {
 
 struct NumberFormat {
@@ -31,9 +35,13 @@ struct NumberFormat {
   // numbers are shown as General, and this names the format for the dry
   // run. Empty for a format that is followed.
   std::string unfollowed;
+  // How the sheet shows a number, where that differs from the price rule's
+  // text (null where it never does: General, 0.00).
+  std::shared_ptr<const FormatCode> shown;
 };
 
-// What an Excel-style format code shows (its first section: positive numbers).
+// What an Excel-style format code shows (for the price rule, its first
+// section: positive numbers).
 NumberFormat ParseFormatCode(std::string_view code);
 // Excel's built-in formats by number (those an .xlsx may use without
 // writing their code out): 2 is 0.00, 14 a date, ...

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "tools/price_list/source_error.h"
 #include "tools/price_list/spreadsheet/cell_text.h"
@@ -279,6 +280,12 @@ class TableHandler : public XmlHandler {
     paragraphs_ = 0;
   }
 
+  // The file writes down what the sheet shows ("1,234.50 €", "(12)",
+  // "4:17 PM"): that is the cell's text, its value the price.
+  void Shown(SheetCell& cell) const {
+    if (paragraphs_ > 0 && text_ != cell.text) cell.price = std::exchange(cell.text, text_);
+  }
+
   SheetCell CellValue() const {
     SheetCell cell;
     if (covered_) return cell;  // hidden under a merged cell
@@ -296,11 +303,13 @@ class TableHandler : public XmlHandler {
       }
       if (!format.unfollowed.empty()) visit_.unfollowed(format.unfollowed);
       cell.text = NumberText(*number, format);
+      Shown(cell);
     } else if (value_type_ == "date") {
       cell.text = date_.value_or("");
       if (cell.text.size() > 10 && cell.text[10] == 'T') cell.text[10] = ' ';
     } else if (value_type_ == "time") {
       cell.text = TimeText(time_.value_or(""));
+      Shown(cell);
     } else if (value_type_ == "boolean") {
       cell.text = BooleanText(boolean_.value_or("") == "true");
     } else if (value_type_ == "string") {

@@ -1,6 +1,7 @@
 #include "tools/price_list/spreadsheet/sheet_reader.h"
 
 #include "text/text_fold.h"
+#include "tools/price_list/spreadsheet/cell_text.h"
 
 namespace price_list {
 
@@ -9,6 +10,17 @@ void AppendUtf16Unit(std::string& text, std::uint16_t unit) {
   // range for the bytes of damaged text).
   const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
   text::AppendUtf8(text, surrogate ? U'?' : static_cast<char32_t>(unit));
+}
+
+void PutNumber(SheetCell& cell, double value, const NumberFormat& format, bool date1904) {
+  if (format.shown) {
+    cell.text = format.shown->Show(value, date1904);
+    cell.price = NumberText(value, format, date1904);
+    if (cell.price == cell.text) cell.price.clear();
+  } else {
+    cell.text = NumberText(value, format, date1904);
+    cell.price.clear();
+  }
 }
 
 std::string CellName(std::uint32_t column, std::uint32_t row) {

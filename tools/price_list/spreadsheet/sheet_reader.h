@@ -12,8 +12,13 @@
 // and raise SourceError for what they find damaged.
 namespace price_list {
 
+struct NumberFormat;
+
 struct SheetCell {
-  std::string text;
+  std::string text;  // as the sheet shows it
+  // A number's text by the price rule (cell_text.h) where the sheet shows
+  // it otherwise: "1234.50" for "$1,234.50"; "" where `text` is both.
+  std::string price;
   // Why the cell has no text to import ("" when it has): a formula whose
   // value was never saved, an error value such as #N/A.
   std::string problem;
@@ -54,6 +59,10 @@ inline constexpr std::uint32_t kMaxSheetColumns = 16'384;
 // Appends the UTF-8 of one UTF-16 code unit (the formats' escapes and
 // UTF-16 texts give one at a time); '?' for a surrogate half.
 void AppendUtf16Unit(std::string& text, std::uint16_t unit);
+
+// A number cell: its text as `format` shows it and, where that is not how a
+// price is written, its price text.
+void PutNumber(SheetCell& cell, double value, const NumberFormat& format, bool date1904);
 
 // "C12" for column 2 (from 0) of row 12.
 std::string CellName(std::uint32_t column, std::uint32_t row);

@@ -202,12 +202,13 @@ class Workbook {
 
  private:
   void ReadGlobals();
-  NumberFormat FormatOf(std::uint32_t xf) const;
+  const NumberFormat& FormatOf(std::uint32_t xf) const;
 
   std::string_view stream_;
   bool date1904_ = false;
   std::map<std::uint32_t, std::string> codes_;  // FORMAT: number -> code
   std::vector<std::uint32_t> xf_formats_;       // XF index -> format number
+  std::vector<NumberFormat> formats_;           // XF index -> its format
   std::vector<std::string> shared_;             // SST
   std::vector<Sheet> sheets_;
 };
@@ -259,14 +260,17 @@ void Workbook::ReadGlobals() {
     }
   }
   if (sheets_.empty()) throw SourceError("it has no worksheet");
+  formats_.reserve(xf_formats_.size());
+  for (const std::uint32_t format : xf_formats_) {
+    const auto code = codes_.find(format);
+    formats_.push_back(code != codes_.end() ? ParseFormatCode(code->second)
+                                            : BuiltinFormat(static_cast<int>(format)));
+  }
 }
 
-NumberFormat Workbook::FormatOf(std::uint32_t xf) const {
-  if (xf >= xf_formats_.size()) return {};
-  const std::uint32_t format = xf_formats_[xf];
-  const auto code = codes_.find(format);
-  return code != codes_.end() ? ParseFormatCode(code->second)
-                              : BuiltinFormat(static_cast<int>(format));
+const NumberFormat& Workbook::FormatOf(std::uint32_t xf) const {
+  static const NumberFormat kGeneral;
+  return xf < formats_.size() ? formats_[xf] : kGeneral;
 }
 
 void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
@@ -277,10 +281,10 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
   std::vector<SheetCell> cells;
   bool wanted = true;
   SheetCell scratch;
-  const auto number = [&](double value, std::uint32_t xf) {
-    const NumberFormat format = FormatOf(xf);
+  const auto number = [&](SheetCell& into, double value, std::uint32_t xf) {
+    const NumberFormat& format = FormatOf(xf);
     if (!format.unfollowed.empty()) visit.unfollowed(format.unfollowed);
-    return NumberText(value, format, date1904_);
+    PutNumber(into, value, format, date1904_);
   };
   const auto cell = [&](std::uint32_t r, std::uint32_t c) -> SheetCell& {
     if (r >= kMaxSheetRows || c >= kMaxSheetColumns) Unreadable("sheet records");
@@ -315,18 +319,18 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         visit.size(std::min(U32(b, 4), kMaxSheetRows));
         break;
       case kNumber:
-        cell(U16(b, 0), U16(b, 2)).text = number(Double(b, 6), U16(b, 4));
+        number(cell(U16(b, 0), U16(b, 2)), Double(b, 6), U16(b, 4));
         break;
       case kRk:
-        cell(U16(b, 0), U16(b, 2)).text = number(RkValue(U32(b, 6)), U16(b, 4));
+        number(cell(U16(b, 0), U16(b, 2)), RkValue(U32(b, 6)), U16(b, 4));
         break;
       case kMulRk: {
         if (b.size() < 6) Unreadable("sheet records");
         const std::uint32_t r = U16(b, 0);
         const std::uint32_t first = U16(b, 2);
         for (std::size_t i = 0; 4 + 6 * i + 6 <= b.size() - 2; ++i) {
-          cell(r, first + static_cast<std::uint32_t>(i)).text =
-              number(RkValue(U32(b, 4 + 6 * i + 2)), U16(b, 4 + 6 * i));
+          number(cell(r, first + static_cast<std::uint32_t>(i)), RkValue(U32(b, 4 + 6 * i + 2)),
+                 U16(b, 4 + 6 * i));
         }
         break;
       }
@@ -365,7 +369,7 @@ void Workbook::ReadSheet(std::size_t index, const SheetVisitor& visit) const {
         // in its first byte: 0 a text in the STRING record that follows, 1 a
         // boolean, 2 an error, 3 an empty text.
         if (U16(b, 12) != 0xFFFF) {
-          c.text = number(Double(b, 6), U16(b, 4));
+          number(c, Double(b, 6), U16(b, 4));
         } else if (b[6] == 0) {
           formula_text.emplace(r, column);
         } else if (b[6] == 1) {

@@ -440,7 +440,7 @@ class SheetHandler : public XmlHandler {
       if (!number) Damaged("cell " + where() + " holds '" + value_.substr(0, 40) + "' as a number");
       const NumberFormat& format = FormatOf(where);
       if (!format.unfollowed.empty()) visit_.unfollowed(format.unfollowed);
-      cell.text = NumberText(*number, format, date1904_);
+      PutNumber(cell, *number, format, date1904_);
     }
     if (unsaved_formula) {
       cell.text.clear();
