@@ -1,6 +1,7 @@
 // The CSV/TSV reader on any bytes: it never crashes, line numbers never go
 // back, and what it reads, written out again with full quoting, reads back
-// the same.
+// the same. A field read as a typed price gives digits, at most a minus
+// and one decimal point, and reads back as itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tools/price_list/delimited_reader.h"
+#include "tools/price_list/price_text.h"
 
 namespace {
 
@@ -46,10 +48,25 @@ std::string Quoted(const std::vector<std::vector<std::string>>& records, char de
   return out;
 }
 
+void CheckPriceText(std::string_view text) {
+  for (const char decimal : {'\0', '.', ','}) {
+    const auto price = price_list::ReadPriceText(text.substr(0, 64), decimal);
+    if (!price) continue;
+    const std::string& plain = price->plain;
+    if (plain.empty() || plain.find_first_not_of("-.0123456789") != std::string::npos ||
+        plain.find('-', 1) != std::string::npos || plain.find('.') != plain.rfind('.')) {
+      std::abort();
+    }
+    const auto again = price_list::ReadPriceText(plain, '.');
+    if (!again || again->plain != plain) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckPriceText(text);
   for (const char delimiter : {',', '\t'}) {
     bool ok = false;
     const auto records = ReadAll(text, delimiter, ok);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/price_list/source_error.h"
+#include "tools/price_list/spreadsheet/format_code.h"
 #include "tools/price_list/spreadsheet/sheet_reader.h"
 
 namespace {
@@ -79,11 +80,22 @@ std::pair<std::string, bool> Reading(std::string_view bytes, std::size_t halves_
   return {log, false};
 }
 
+// The number format engine on the input's first bytes as a code (the
+// readers hand it every code a file holds): it never crashes and shows any
+// number, also the largest and smallest doubles, in a bounded text.
+void CheckFormatCode(const std::string& bytes) {
+  const price_list::FormatCode code(std::string_view(bytes).substr(0, 128));
+  for (const double value : {0.0, -1234.567, 0.5, 1e308, -5e-324, 46146.57291666, 1e15}) {
+    if (code.Show(value).size() > 1024) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // (The readers take their text as a std::string, as the import gives it.)
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  CheckFormatCode(bytes);
   Check<std::string_view>(
       [](std::string_view zip, const price_list::SheetVisitor& visit) {
         price_list::ReadXlsxSheets(zip, visit);

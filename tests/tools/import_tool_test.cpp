@@ -197,7 +197,7 @@ TEST_F(ImportTool, ADryRunSaysWhatAnImportWouldDoAndWritesNothing) {
        {"delimited text, UTF-8, ';' between fields", "column 'Part No' -> PartNumber",
         "column 'Stock' left out",
         "line 2: PartNumber \"AB-1\", D2IReference (no value), "
-        "ListPrice \"1,50\"",
+        "ListPrice \"1.50\"",
         "ListPrice \"0.00\" (the default)", "bad row: line 4: PartNumber is empty",
         "2 rows would be imported, 1 bad, 1 values"}) {
     // NOLINTEND(bugprone-suspicious-missing-comma)
@@ -319,7 +319,7 @@ TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
       run.output.find("Imported 2 rows (0 skipped, 0 values trimmed of blanks) into " + target),
       std::string::npos)
       << run.output;
-  EXPECT_EQ(Rows(target), "AB-1|<none>|1,234.00|Hex nut\nAB-2|<none>|0.00|Washer");
+  EXPECT_EQ(Rows(target), "AB-1|<none>|1234.00|Hex nut\nAB-2|<none>|0.00|Washer");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "list.csv"}));
   // The result has the program's own schema.
   EXPECT_EQ(
@@ -665,6 +665,51 @@ TEST_F(ImportTool, EveryColumnCanBeNamedAndTheAdviceWorksWordForWord) {
     run = Import(dir.File("list.csv") + " --into " + target + " " + c.advice);
     EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
     EXPECT_EQ(Rows(target), c.stored) << c.name;
+    WriteBytes(target, before);
+  }
+}
+
+// A text's prices are numbers in the supplier's writing: the decimal
+// separator its prices show is used for all of them; where none shows it,
+// the import asks, and its advice followed imports; a price written the
+// other way than the rest makes its row bad.
+TEST_F(ImportTool, ATextsPricesAreReadWithTheDecimalSeparatorTheyShow) {
+  const struct {
+    const char* name;
+    const char* csv;
+    const char* options;
+    int status;
+    const char* said;    // in the output
+    const char* stored;  // the list after it ("" for untouched)
+  } cases[] = {
+      {"told by a later price: the earlier ones wait for it", "Ref;Price\nA-1;1.234\nA-2;2,50\n",
+       "", 0, "", "A-1|<none>|1234|<none>\nA-2|<none>|2.50|<none>"},
+      {"the dry run names it", "Ref;Price\nA-1;1.234\nA-2;2,50\n", " --dry-run", 0,
+       "Prices have a decimal comma (line 3: '2,50'): 1.231,92 is stored as 1231.92.", ""},
+      {"never told", "Ref;Price\nA-1;1.234\nA-2;7\n", "", 1,
+       "(line 2: '1.234'). Say which: import with --decimal . or with --decimal ,", ""},
+      {"never told, answered", "Ref;Price\nA-1;1.234\nA-2;7\n", " --decimal ,", 0, "",
+       "A-1|<none>|1234|<none>\nA-2|<none>|7|<none>"},
+      {"never told, answered the other way", "Ref;Price\nA-1;1.234\nA-2;7\n", " --decimal .", 0, "",
+       "A-1|<none>|1.234|<none>\nA-2|<none>|7|<none>"},
+      {"one price written the other way", "Ref;Price\nA-1;2,50\nA-2;3.75\n", "", 1,
+       "line 3: its price '3.75' is not written with a decimal comma as the file's other prices "
+       "are (line 2: '2,50')",
+       ""},
+      {"no number at all is kept as written", "Ref,Price\nA-1,on request\nA-2,1.50\n", "", 0, "",
+       "A-1|<none>|on request|<none>\nA-2|<none>|1.50|<none>"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir.File("list.csv"), c.csv);
+    const ToolRun run = Import(dir.File("list.csv") + " --into " + target +
+                               " --without PartDescription" + c.options);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.name << "\n" << run.output;
+    if (*c.stored == '\0') {
+      EXPECT_TRUE(TargetUntouched()) << c.name;
+    } else {
+      EXPECT_EQ(Rows(target), c.stored) << c.name;
+    }
     WriteBytes(target, before);
   }
 }

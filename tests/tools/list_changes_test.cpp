@@ -228,3 +228,41 @@ TEST_F(ListChanges, AFirstImportAndAnEmptyingOneAreNotCompared) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list an earlier import stored as a German CSV gave it ("10,00"), then
+// the same supplier's list again: the same prices are no change, and every
+// price x100 (decimals lost in an export) is stopped like any other.
+TEST_F(ListChanges, PricesStoredWithDecimalCommasCompareAsNumbers) {
+  std::vector<test_support::ProductRow> old_rows = OldList();
+  for (auto& row : old_rows) row.list_price->replace(row.list_price->find('.'), 1, ",");
+  std::remove(target.c_str());
+  test_support::WriteProductsFile(target, old_rows);
+  const auto german = [](const char* cents) {
+    return Edited([cents](int, const std::string& line) {
+      std::string price = line.substr(line.find(',') + 1);
+      price = price.substr(0, price.find(','));
+      const std::string whole = price.substr(0, price.find('.'));
+      return line.substr(0, line.find(',')) + ";" + whole + cents + ";x";
+    });
+  };
+  const auto semicolons = [](std::string csv) {
+    csv.replace(0, csv.find('\n'), "Part No;Price;Description");
+    return csv;
+  };
+  ToolRun run = Import(semicolons(german(",00")), " --dry-run");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Prices changed: 0 (0 up, 0 down)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Prices written anew as the same numbers: 20 (AB-"), std::string::npos)
+      << run.output;
+  run = Import(semicolons(german("00,00")));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("20 of the 20 parts kept would have a price of 0.00 or none, or one "
+                            "ten times higher or lower"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("AB-01 10,00 -> 1000.00"), std::string::npos) << run.output;
+}
+
+}  // namespace

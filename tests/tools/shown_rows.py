@@ -28,7 +28,11 @@ def main():
     decimal = sys.argv[6] if len(sys.argv) > 6 else '.'
     d2i = int(sys.argv[7]) if len(sys.argv) > 7 else 0
     with open(path, newline='', encoding='utf-8') as f:
-        rows = list(csv.reader(f))
+        text = f.read()
+    # A German list's text has semicolons between its fields.
+    first = text.split('\n', 1)[0]
+    rows = list(csv.reader(text.splitlines(keepends=True),
+                           delimiter=';' if first.count(';') > first.count(',') else ','))
     parts, not_parts = [], []
     for number, cells in enumerate(rows[header:], start=header + 1):
         get = lambda column: one_line(cells[column - 1]) if 0 < column <= len(cells) else ''

@@ -99,6 +99,8 @@ TEST_F(SupplierFiles, EachFileGoesInAsLibreOfficeShowsIt) {
       {"preisliste.lo.xls", " --column ListPrice='Preis 10-49 Stk.'", 2, 1, 4, 2, ","},
       {"preisliste.gnumeric.xlsx", " --column ListPrice='Preis 1-9 Stk.'", 2, 1, 3, 2, ","},
       {"preisliste.gnumeric.xls", " --column ListPrice='Preis ab 50 Stk.'", 2, 1, 5, 2, ","},
+      // The same list as text, "1.234,50 €": the same rows as the workbooks.
+      {"preisliste.lo.csv", " --column ListPrice='Preis 1-9 Stk.'", 2, 1, 3, 2, ","},
       {"tarif.lo.utf8.csv", "", 1, 1, 3, 2, "."},
       {"tarif.lo.cp1252.csv", " --encoding windows-1252", 1, 1, 3, 2, "."},
   };

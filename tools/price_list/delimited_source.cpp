@@ -12,6 +12,7 @@
 #include "tools/price_list/source_kind.h"
 #include "tools/price_list/table_source.h"
 #include "tools/price_list/text_encoding.h"
+#include "tools/price_list/typed_prices.h"
 
 namespace price_list {
 
@@ -95,7 +96,8 @@ class DelimitedRows : public TableRows {
 
 std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
                                                      const SourceOptions& options) {
-  return OpenTable(std::make_unique<DelimitedRows>(path, options), options);
+  return ReadTypedPrices(OpenTable(std::make_unique<DelimitedRows>(path, options), options),
+                         options.decimal);
 }
 
 namespace {
@@ -112,6 +114,7 @@ void RefuseTableOptions(const SourceOptions& options) {
   if (options.header_row != 0) given.emplace_back("--header-row");
   if (!options.encoding.empty()) given.emplace_back("--encoding");
   if (options.delimiter != 0) given.emplace_back("--delimiter");
+  if (options.decimal != 0) given.emplace_back("--decimal");
   if (given.empty()) return;
   std::string list;
   for (const std::string& option : given) list += (list.empty() ? "" : ", ") + option;

@@ -19,8 +19,9 @@ constexpr const char* kUsage =
     "usage: corvanta-import SOURCE [--into PATH] [--dry-run] [--skip-bad-rows] [--allow-empty]\n"
     "                       [--sheet NAME] [--header-row N] [--column OURS=THEIRS]\n"
     "                       [--without ListPrice|PartDescription] [--encoding NAME]\n"
-    "                       [--delimiter C] [--as-of YYYY-MM-DD] [--report FILE.csv]\n"
-    "                       [--accept-changes] [--ask]\n"
+    "                       [--delimiter C] [--decimal . or ,] [--as-of YYYY-MM-DD]\n"
+    "                       [--report FILE.csv]"
+    " [--accept-changes] [--ask]\n"
     "  SOURCE          a price list with a header row naming its columns: a .csv or\n"
     "                  .tsv text (UTF-8, UTF-16 with a byte-order mark, or\n"
     "                  Windows-1252; comma, semicolon, tab or | between fields); a\n"
@@ -48,6 +49,8 @@ constexpr const char* kUsage =
     "  --encoding NAME the text's encoding: utf-8, utf-16, windows-1252,\n"
     "                  iso-8859-1 or another name iconv knows\n"
     "  --delimiter C   the character between fields (tab for a tab)\n"
+    "  --decimal C     the decimal separator of a text's prices, . or , (default:\n"
+    "                  the one its prices show; 1.231,92 is stored as 1231.92)\n"
     "  --as-of DATE    the date the prices are valid from, shown in the window's\n"
     "                  note (default: the source file's date)\n"
     "  --report FILE.csv  write every difference with the list replaced (part\n"
@@ -116,9 +119,9 @@ bool DeviceName(const std::string& path) {
 }
 #endif
 
-constexpr const char* kOptionsWithValues[] = {"--into",   "--report",  "--encoding",
-                                              "--column", "--without", "--header-row",
-                                              "--as-of",  "--sheet",   "--delimiter"};
+constexpr const char* kOptionsWithValues[] = {
+    "--into",       "--report", "--encoding", "--column",    "--without",
+    "--header-row", "--as-of",  "--sheet",    "--delimiter", "--decimal"};
 
 }  // namespace
 
@@ -201,6 +204,13 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
       } else {
         return Usage("--delimiter takes one character (or tab)");
       }
+    } else if (arg == "--decimal") {
+      const char* given = value();
+      const std::string decimal = given != nullptr ? given : "";
+      if (decimal != "." && decimal != ",") {
+        return Usage("--decimal takes . or , (the decimal separator of a text's prices)");
+      }
+      args.source_options.decimal = decimal[0];
     } else if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
       return 0;

@@ -15,6 +15,7 @@
 #include "product_db/sqlite_db.h"
 #include "text/text_fold.h"
 #include "toolkit/utf8_path.h"
+#include "tools/price_list/price_text.h"
 
 namespace price_list {
 
@@ -22,8 +23,11 @@ namespace {
 
 constexpr std::size_t kExamples = 5;
 
+// Every price as a number, also one an earlier import stored with a decimal
+// comma ("1.231,92"): a list whose prices all went x100 is seen as such.
 std::optional<double> Number(const std::string& price) {
   if (price.empty()) return std::nullopt;
+  if (const auto value = PriceValue(price)) return value;
   char* end = nullptr;
   const double value = std::strtod(price.c_str(), &end);
   if (end != price.c_str() + price.size() || !std::isfinite(value)) return std::nullopt;
@@ -401,16 +405,22 @@ void ListChanges::CompareGroup(const PartList& old, const std::vector<std::size_
     const auto a = Number(text(was_price));
     const auto b = Number(text(is_price));
     const double ratio = a && b && *a != 0 ? *b / *a : 1;
-    if (IsZero(text(is_price)) && !IsZero(text(was_price))) {
-      zeroed_.push_back(part + " " + text(was_price) + " -> " +
-                        (is_price.empty() ? "(empty)" : text(is_price)));
-    } else if (a && b && *a != 0 &&
-               (ratio >= kSuspectPriceFactor || ratio <= 1 / kSuspectPriceFactor)) {
-      factor_.push_back({part, text(was_price), text(is_price), ratio});
+    if (a && b && *a == *b) {  // "12,50" stored as "12.50": the same price
+      if (rewritten_++ == 0) {
+        rewritten_example_ = part + " " + text(was_price) + " -> " + text(is_price);
+      }
+    } else {
+      if (IsZero(text(is_price)) && !IsZero(text(was_price))) {
+        zeroed_.push_back(part + " " + text(was_price) + " -> " +
+                          (is_price.empty() ? "(empty)" : text(is_price)));
+      } else if (a && b && *a != 0 &&
+                 (ratio >= kSuspectPriceFactor || ratio <= 1 / kSuspectPriceFactor)) {
+        factor_.push_back({part, text(was_price), text(is_price), ratio});
+      }
+      if (a && b && *b > *a) ++up_;
+      if (a && b && *b < *a) ++down_;
+      changes_.push_back({part, text(was_price), text(is_price), ratio});
     }
-    if (a && b && *b > *a) ++up_;
-    if (a && b && *b < *a) ++down_;
-    changes_.push_back({part, text(was_price), text(is_price), ratio});
     differences_.push_back({part, "price", text(was_price), text(is_price)});
   }
   if (old.Description(o) != now.Description(n)) {
@@ -441,6 +451,10 @@ std::string ListChanges::Summary() const {
     text += ", median change " + Percent(ratios[ratios.size() / 2]);
   }
   text += "); descriptions changed: " + std::to_string(descriptions_) + ".\n";
+  if (rewritten_ > 0) {
+    text += "Prices written anew as the same numbers: " + std::to_string(rewritten_) + " (" +
+            rewritten_example_ + ").\n";
+  }
   std::vector<PriceChange> sorted;
   for (const PriceChange& c : changes_) {
     if (c.ratio != 1) sorted.push_back(c);

@@ -132,6 +132,8 @@ class ListChanges {
   std::size_t old_size_ = 0;
   std::size_t added_ = 0, removed_ = 0, kept_ = 0, groups_ = 0;
   std::size_t up_ = 0, down_ = 0, descriptions_ = 0;
+  std::size_t rewritten_ = 0;                  // prices stored with other text, the same number
+  std::string rewritten_example_;              // "P-1 12,50 -> 12.50"
   std::vector<PriceChange> changes_;           // kept parts whose price changed
   std::vector<std::string> zeroed_;            // kept parts whose price became 0.00 or empty
   std::vector<PriceChange> factor_;            // changed by kSuspectPriceFactor or more

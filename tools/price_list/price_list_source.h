@@ -81,6 +81,7 @@ inline constexpr auto& kColumnNames = product_db::kProductColumns;
 struct SourceOptions {
   std::string encoding;  // a text's: "" to tell from the file (text_encoding.h)
   char delimiter = 0;    // a text's: 0 to tell from the header, the most of , ; tab |
+  char decimal = 0;      // a text's prices' decimal separator: 0 to tell from them (typed_prices.h)
   // Columns named with --column (column_names.h).
   ColumnChoices columns;
   // Our columns the user says the source has none of (--without): the

@@ -152,6 +152,8 @@ WORKBOOKS = {
 SHOWN = 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'
 CSV_FILTERS = {'utf8.csv': 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false',
                'cp1252.csv': 'csv:Text - txt - csv (StarCalc):44,34,1,1,,0,false,true,true,false,false'}
+GERMAN_CSV = {'preisliste'}
+GERMAN_CSV_FILTER = 'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true,false,false'
 SAVED = {'xlsx': 'xlsx:Calc MS Excel 2007 XML', 'ods': 'ods', 'fods': 'fods', 'xls': 'xls:MS Excel 97'}
 
 
@@ -200,6 +202,13 @@ def main():
                 out = os.path.join(here, f'{name}.lo.{ext}')
                 shutil.copy(os.path.join(saved_dir, f'{name}.{ext}'), out)
                 shown(out, price_sheet, locale)
+            if name in GERMAN_CSV:
+                # The same list as a German supplier sends it as text: what
+                # the sheet shows, semicolons between fields, decimal commas.
+                out = os.path.join(here, f'{name}.lo.csv')
+                soffice(tmp, GERMAN_CSV_FILTER, authored, locale)
+                shutil.move(os.path.join(tmp, f'{name}.csv'), out)
+                shutil.copy(out, out + '.shown.csv')
             for ext, exporter in (('xlsx', 'Gnumeric_Excel:xlsx'), ('xls', 'Gnumeric_Excel:excel_biff8')):
                 out = os.path.join(here, f'{name}.gnumeric.{ext}')
                 subprocess.run(['ssconvert', '-T', exporter, os.path.join(here, f'{name}.lo.xlsx'), out],

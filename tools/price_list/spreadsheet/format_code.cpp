@@ -398,10 +398,14 @@ std::string ShowDigits(const std::vector<Piece>& pieces, std::size_t begin, std:
         text += point && i > *point ? decimals[f++] : placed[w++];
         break;
       case Kind::kPoint:
+        if (i != point) {  // a second point stands for itself
+          text += '.';
+          break;
+        }
         if (whole_at.empty()) text += whole;  // ".00" shows 1.5 as 1.50
         // "0.##" shows 3 as "3", not "3.".
-        if (i == point && std::any_of(decimals.begin(), decimals.end(),
-                                      [](const std::string& d) { return !d.empty(); })) {
+        if (std::any_of(decimals.begin(), decimals.end(),
+                        [](const std::string& d) { return !d.empty(); })) {
           text += '.';
         }
         break;
@@ -441,6 +445,7 @@ double Scaled(const std::vector<Piece>& pieces, double value) {
 }
 
 std::string ShowScientific(const std::vector<Piece>& pieces, double value) {
+  if (!std::isfinite(value)) return GeneralText(value);  // scaled past the largest double
   const auto e = static_cast<std::size_t>(
       std::find_if(pieces.begin(), pieces.end(),
                    [](const Piece& p) { return p.kind == Kind::kExponent; }) -
@@ -485,6 +490,7 @@ std::string ShowScientific(const std::vector<Piece>& pieces, double value) {
       break;
     }
   }
+  if (!std::isfinite(mantissa)) return GeneralText(value);  // (below the smallest double)
   std::string text = ShowDigits(pieces, 0, e, mantissa);
   text += pieces[e].text[0];
   const bool minus = exponent < 0;
@@ -572,6 +578,7 @@ std::string ShowFraction(const std::vector<Piece>& pieces, double value) {
     whole = std::floor(value);
     part = value - whole;
   }
+  if (part >= 1e15) return GeneralText(value);  // no fraction is that precise
   long long numerator = 0;
   long long denominator = 1;
   if (fixed > 0) {
@@ -648,6 +655,8 @@ std::string ShowTime(const std::vector<Piece>& pieces, double value) {
   long long unit = 1;
   for (int i = 0; i < sub_digits; ++i) unit *= 10;
   const double per_day = 86400.0 * static_cast<double>(unit);
+  // Beyond what a count of ticks holds: no time a sheet can show.
+  if (elapsed && std::fabs(value) * per_day > 1e15) return GeneralText(value);
   long long ticks = 0;
   if (elapsed) {
     ticks = std::llround(std::fabs(value) * per_day);
@@ -698,6 +707,11 @@ std::string ShowTime(const std::vector<Piece>& pieces, double value) {
 }  // namespace
 
 void DecimalDigits(double value, int decimals, std::string& whole, std::string& fraction) {
+  if (!std::isfinite(value)) {  // (a number scaled past the largest double)
+    whole = "0";
+    fraction.assign(static_cast<std::size_t>(std::max(decimals, 0)), '0');
+    return;
+  }
   std::array<char, 32> buffer{};
   const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, std::fabs(value),
                                  std::chars_format::scientific, 14)
