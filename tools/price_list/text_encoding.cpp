@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "text/text_fold.h"
+#include "text/windows_1252.h"
 #include "tools/price_list/encoding_converter.h"
 #include "tools/price_list/source_error.h"
 
@@ -12,13 +13,7 @@ namespace price_list {
 
 namespace {
 
-// Windows-1252 bytes 0x80-0x9F; the five it leaves undefined map to the C1
-// control of the same value, as browsers do.
-constexpr char32_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+using text::FromWindows1252;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
@@ -52,17 +47,6 @@ Utf8Survey Survey(std::string_view bytes) {
     i += c.length;
   }
   return survey;
-}
-
-std::string FromWindows1252(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size() + bytes.size() / 8);
-  for (const char byte : bytes) {
-    const auto b = static_cast<unsigned char>(byte);
-    const char32_t c = b < 0x80 ? b : b < 0xA0 ? kWindows1252High[b - 0x80] : b;
-    text::AppendUtf8(text, c);
-  }
-  return text;
 }
 
 // The line around byte `at` as Windows-1252 reads it, cut short: what a
