@@ -69,8 +69,9 @@ TEST_F(SpreadsheetImport, EveryFormatGoesInAsAPersonSeesIt) {
   } cases[] = {
       {"openpyxl.xlsx", kSeen},    // absolute part names, inline strings
       {"xlsxwriter.xlsx", kSeen},  // relative part names, shared strings
-      {"odfpy.ods", kSeen},       {"odfpy.fods", kSeen},
-      {"xlwt.xls", kSeen},  // values by libfreexl, formats from its own records
+      {"odfpy.ods", kSeen},         {"odfpy.fods", kSeen},
+      {"xlwt.xls", kSeen},           // values by libfreexl, formats from its own records
+      {"rows-reversed.xls", kSeen},  // its rows stored last first (LibreOffice reads them so)
   };
   for (const auto& c : cases) {
     const ToolRun run = Import(File(c.file));

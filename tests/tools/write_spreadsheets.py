@@ -20,7 +20,8 @@ and rows left empty, its texts inline; large-shared.xlsx the same with its
 texts shared, as spreadsheet programs write them; and large.csv the same
 list as a person sees it. encrypted.xlsx is a workbook saved with a
 password as its container has it, binary.xlsb a binary workbook's package:
-files the import cannot read, for their refusals' reasons.
+files the import cannot read, for their refusals' reasons; rows-reversed.xls
+the .xls with its rows stored last first.
 Usage: write_spreadsheets.py FOLDER
 """
 import csv
@@ -185,6 +186,33 @@ def write_encrypted(xls_path, path):
     open(path, "wb").write(bytes(data))
 
 
+CELL_RECORDS = {0x0203, 0x027E, 0x00BD, 0x0204, 0x00FD, 0x00D6, 0x0205, 0x0006}
+
+
+def write_rows_reversed(xls_path, path):
+    """xlwt's .xls with sheet Product's cell records stored last row first,
+    as some programs' exports store them (LibreOffice reads them in order).
+    The records keep their bytes; only their order within the sheet changes."""
+    data = bytearray(open(xls_path, "rb").read())
+    sheet_bof = b"\x09\x08\x10\x00\x00\x06\x10\x00"
+    at = data.find(sheet_bof, data.find(sheet_bof) + 1)  # the second sheet's BOF
+    records = []
+    while True:
+        kind = int.from_bytes(data[at:at + 2], "little")
+        size = int.from_bytes(data[at + 2:at + 4], "little")
+        records.append((at, kind, bytes(data[at:at + 4 + size])))
+        at += 4 + size
+        if kind == 0x000A:
+            break
+    cells = [r for r in records if r[1] in CELL_RECORDS]
+    first, last = cells[0][0], cells[-1][0] + len(cells[-1][2])
+    span = [r for r in records if first <= r[0] < last]
+    others = [r[2] for r in span if r[1] not in CELL_RECORDS]
+    reordered = b"".join(others) + b"".join(r[2] for r in reversed(cells))
+    data[first:last] = reordered
+    open(path, "wb").write(bytes(data))
+
+
 def write_xlsb(path):
     """A binary workbook's package: its parts are records (.bin), not XML."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -212,6 +240,7 @@ def main():
         flat.write(ods_document().xml())
     write_xls(folder + "/xlwt.xls")
     write_encrypted(folder + "/xlwt.xls", folder + "/encrypted.xlsx")
+    write_rows_reversed(folder + "/xlwt.xls", folder + "/rows-reversed.xls")
     write_xlsb(folder + "/binary.xlsb")
 
 

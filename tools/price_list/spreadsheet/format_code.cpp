@@ -428,18 +428,27 @@ std::string ShowDigits(const std::vector<Piece>& pieces, std::size_t begin, std:
 // How a plain number section scales its number: x100 for each %, /1000 for
 // each comma right after the last digit of the whole part.
 double Scaled(const std::vector<Piece>& pieces, double value) {
-  std::optional<std::size_t> last_whole;
-  for (std::size_t i = 0; i < pieces.size() && pieces[i].kind != Kind::kPoint; ++i) {
-    if (IsDigit(pieces[i].kind)) last_whole = i;
-  }
   for (const Piece& piece : pieces) {
     if (piece.kind == Kind::kPercent) value *= 100;
   }
-  if (last_whole) {
-    for (std::size_t i = *last_whole + 1; i < pieces.size() && pieces[i].kind == Kind::kComma;
-         ++i) {
+  // The commas right after the last digit of the whole part, or of the
+  // whole number ("0.000,," shows 1234567 as "1.235").
+  std::optional<std::size_t> last_whole;
+  std::optional<std::size_t> last_digit;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!IsDigit(pieces[i].kind)) continue;
+    last_digit = i;
+    if (std::none_of(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(i),
+                     [](const Piece& p) { return p.kind == Kind::kPoint; })) {
+      last_whole = i;
+    }
+  }
+  for (const auto after : {last_whole, last_digit}) {
+    if (!after) continue;
+    for (std::size_t i = *after + 1; i < pieces.size() && pieces[i].kind == Kind::kComma; ++i) {
       value /= 1000;
     }
+    if (last_whole == last_digit) break;
   }
   return value;
 }
