@@ -100,7 +100,7 @@ TEST(ExcelFiles, EveryCellReadsAsLibreOfficeShowsIt) {
   int files = 0;
   int values = 0;  // cells with something in them, compared
   for (const auto& entry : fs::directory_iterator(kExcel)) {
-    const fs::path file = entry.path();
+    const fs::path& file = entry.path();
     if (file.extension() != ".xls" && file.extension() != ".xlsx") continue;
     ++files;
     SCOPED_TRACE(file.filename().string());
