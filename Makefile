@@ -4,18 +4,26 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test lint test-sanitizers test-tsan fuzz bench package clean \
+.PHONY: all deps deps-run deps-windows configure build run test lint test-sanitizers test-tsan fuzz bench package clean \
 	windows windows-build windows-packages bench-windows
 
 all: build
 
+# What each purpose needs (scripts/install-deps): `make run` installs only
+# what building and running the Linux program takes; `make test` all that
+# the whole suite, Linux and Windows, takes.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-$(BUILD_DIR)/build.ninja: | deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCORVANTA_WERROR=ON
+deps-run:
+	@scripts/install-deps run
 
-configure: deps $(BUILD_DIR)/build.ninja
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCORVANTA_WERROR=ON
+
+$(BUILD_DIR)/build.ninja: | deps-run
+	$(CONFIGURE)
+
+configure: deps-run $(BUILD_DIR)/build.ninja
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -33,8 +41,11 @@ run: configure
 	fi
 	@scripts/run-app $(BUILD_DIR)/corvanta-search
 
-# The Linux program's suite, then the Windows program's under Wine.
-test: build windows-packages
+# The Linux program's suite, then the Windows program's under Wine. (Configured
+# again: a build made by `make run` has no tests in it.)
+test: deps
+	$(CONFIGURE)
+	$(MAKE) build windows-packages
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
 
@@ -49,14 +60,17 @@ export WINEDEBUG ?= -all
 # (Its end-to-end test checks the window's geometry with the Linux build's
 # geometry_check, and the import's tests are the Linux build's, run against
 # corvanta-import.exe.)
-$(WINDOWS_DIR)/build.ninja: | deps
+$(WINDOWS_DIR)/build.ninja: | deps-windows
 	scripts/windows-sources $(WINDOWS_DIR)/sources
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_WINDOWS_SOURCES=$(CURDIR)/$(WINDOWS_DIR)/sources \
 	  -DCORVANTA_GEOMETRY_CHECK=$(CURDIR)/$(BUILD_DIR)/geometry_check \
 	  -DCORVANTA_LINUX_TOOLS_TESTS=$(CURDIR)/$(BUILD_DIR)/tools_tests
 
-windows-build: deps $(WINDOWS_DIR)/build.ninja
+deps-windows:
+	@scripts/install-deps windows
+
+windows-build: deps-windows $(WINDOWS_DIR)/build.ninja
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 windows-packages: windows-build
@@ -74,7 +88,10 @@ bench-windows: windows-build
 
 # The habits, checked: formatting (clang-format), the naming rules
 # (.clang-tidy), and the case-folding table against its generator.
-lint: build
+lint:
+	@scripts/install-deps lint
+	$(CONFIGURE)
+	$(MAKE) build
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/(app|bench|product_db|search_window|toolkit|tools|tests)/.*\.cpp$$' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 	  { grep -E 'error|warning' $(BUILD_DIR)/clang-tidy.log; exit 1; }
@@ -120,12 +137,14 @@ fuzz:
 
 # Speed, measured: searches, list and Copy on a generated 1,000,000-part
 # catalog, side by side with ripgrep, SQLite LIKE and FTS5 (BENCH_ARGS="--rows 5000000").
-bench: build
+bench:
+	@scripts/install-deps bench
+	$(MAKE) build
 	$(BUILD_DIR)/corvanta-bench --data $(BUILD_DIR)/bench-data --json $(BUILD_DIR)/bench.json \
 	  --program $(BUILD_DIR)/corvanta-search --launch-script bench/first_answer.sh $(BENCH_ARGS)
 
 # The Debian package: build/corvanta-search_<version>_<arch>.deb.
-package: build
+package: deps build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
