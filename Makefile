@@ -108,12 +108,14 @@ test-sanitizers: deps
 	cmake --build $(SANITIZER_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZER_DIR) --output-on-failure -j $(JOBS)
 
-# The engine's tests again, built with ThreadSanitizer (its threads: the
-# background read, the read in two halves, the direct search).
+# The base's and the engine's tests again, built with ThreadSanitizer (the
+# helper for work in two halves; the background read, the read in two
+# halves, the direct search).
 TSAN_DIR ?= build-tsan
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_WERROR=ON -DCORVANTA_TSAN=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target product_db_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target base_tests product_db_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/base_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/product_db_tests
 
 # Fuzzing with libFuzzer (clang, address and undefined-behaviour sanitizers):

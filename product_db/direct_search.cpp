@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <thread>
 
+#include "base/two_halves.h"
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
@@ -246,23 +245,11 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
   };
 
   Found second;
-  std::exception_ptr failure;
-  std::thread other([&] {
-    try {
-      const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
-      read(own, halves.second_low, halves.second_high, second);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  try {
-    read(db, halves.first_low, halves.first_high, found);
-  } catch (...) {
-    other.join();
-    throw;
-  }
-  other.join();
-  if (failure) std::rethrow_exception(failure);
+  base::BothAtOnce([&] { read(db, halves.first_low, halves.first_high, found); },
+                   [&] {
+                     const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
+                     read(own, halves.second_low, halves.second_high, second);
+                   });
   const std::size_t offset = found.cells.Size();
   found.cells.Append(std::move(second.cells));
   for (Hit& hit : second.hits) {

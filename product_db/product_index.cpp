@@ -1,11 +1,9 @@
 #include "product_db/product_index.h"
 
 #include <algorithm>
-#include <exception>
-#include <future>
-#include <thread>
 #include <utility>
 
+#include "base/two_halves.h"
 #include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
@@ -207,25 +205,13 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
     return Read(on, select, control, into.read) && into.Sort(control);
   };
   SortedPart two{IndexedTable(one.read.TableLayout()), {}, {}, {}};
-  bool two_done = false;
-  std::exception_ptr failure;
-  std::thread other([&] {
-    try {
-      const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
-      two_done = read_and_sort(own, halves.second_low, halves.second_high, two);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
   bool one_done = false;
-  try {
-    one_done = read_and_sort(db, halves.first_low, halves.first_high, one);
-  } catch (...) {
-    other.join();
-    throw;
-  }
-  other.join();
-  if (failure) std::rethrow_exception(failure);
+  bool two_done = false;
+  base::BothAtOnce([&] { one_done = read_and_sort(db, halves.first_low, halves.first_high, one); },
+                   [&] {
+                     const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
+                     two_done = read_and_sort(own, halves.second_low, halves.second_high, two);
+                   });
   if (!one_done || !two_done) return false;
 
   // The second half's rows follow the first's.
@@ -266,9 +252,8 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
       }
     }
   }
-  std::thread later([&] { merge(a_middle, one.rows.size(), b_middle, two.rows.size()); });
-  merge(0, a_middle, 0, b_middle);
-  later.join();
+  base::BothAtOnce([&] { merge(0, a_middle, 0, b_middle); },
+                   [&] { merge(a_middle, one.rows.size(), b_middle, two.rows.size()); });
   one.rows = {};
   one.heads = {};
   two.rows = {};
@@ -312,10 +297,7 @@ void ProductIndex::LayOut(IndexedTable&& read, std::vector<std::uint32_t> order)
   const auto place = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) position_[order[i]] = static_cast<std::uint32_t>(i);
   };
-  const std::size_t half = order.size() / 2;
-  std::thread other([&] { place(half, order.size()); });
-  place(0, half);
-  other.join();
+  base::InTwoHalves(order.size(), place);
   table_row_ = std::move(order);
 }
 
@@ -403,21 +385,23 @@ std::vector<std::uint32_t> ProductIndex::Search(
     std::erase(literals, needle);
     // A large table's descriptions are scanned in two halves at once, the
     // second half's rows found on a thread of its own.
-    std::vector<std::uint32_t> found_after;
-    std::future<void> second_half;
-    const std::size_t parts = Rows() >= kRowsForTwoScans ? 2 : 1;
-    if (parts == 2) {
-      second_half = std::async(std::launch::async, [&] {
-        std::string own_scratch;
-        DescriptionScan(needle, literals, {1, 2}, [&](const Place& place) {
-          if (Meets(place, conditions, own_scratch))
-            found_after.push_back(static_cast<std::uint32_t>(place.position));
-        });
-      });
+    if (Rows() >= kRowsForTwoScans) {
+      std::vector<std::uint32_t> found_after;
+      base::BothAtOnce(
+          [&] {
+            DescriptionScan(needle, literals, {0, 2}, check);
+          },
+          [&] {
+            std::string own_scratch;
+            DescriptionScan(needle, literals, {1, 2}, [&](const Place& place) {
+              if (Meets(place, conditions, own_scratch))
+                found_after.push_back(static_cast<std::uint32_t>(place.position));
+            });
+          });
+      found.insert(found.end(), found_after.begin(), found_after.end());
+    } else {
+      DescriptionScan(needle, literals, {0, 1}, check);
     }
-    DescriptionScan(needle, literals, {0, parts}, check);
-    if (second_half.valid()) second_half.get();
-    found.insert(found.end(), found_after.begin(), found_after.end());
     // The descriptions lie in the table's order: the hits are put in order.
     std::sort(found.begin(), found.end());
   } else {

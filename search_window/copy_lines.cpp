@@ -1,8 +1,8 @@
 #include "search_window/copy_lines.h"
 
 #include <algorithm>
-#include <future>
 
+#include "base/two_halves.h"
 #include "text/text_fold.h"
 
 namespace search_window {
@@ -62,12 +62,8 @@ std::vector<toolkit::ListRow> CopiedRows(const toolkit::ListItems& items,
     read(0, selected.size());
     return rows;
   }
-  // A failure (no memory for a row) is raised here, from either half; the
-  // second is waited for either way.
-  const std::size_t half = selected.size() / 2;
-  std::future<void> second = std::async(std::launch::async, read, half, selected.size());
-  read(0, half);
-  second.get();
+  // A failure (no memory for a row) is raised here, from either half.
+  base::InTwoHalves(selected.size(), read);
   return rows;
 }
 
