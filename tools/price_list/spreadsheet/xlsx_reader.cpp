@@ -3,10 +3,10 @@
 // ("worksheets/sheet1.xml", as spreadsheet programs write) or absolutely
 // ("/xl/worksheets/sheet1.xml", as openpyxl and other libraries write), and
 // text cells may be shared strings or inline strings.
-#include <future>
 #include <map>
 #include <optional>
 
+#include "base/two_halves.h"
 #include "tools/price_list/source_error.h"
 #include "tools/price_list/spreadsheet/cell_text.h"
 #include "tools/price_list/spreadsheet/sheet_reader.h"
@@ -179,25 +179,28 @@ void ReadXlsxSheets(std::string_view zip_bytes, const SheetVisitor& visit,
     if (sheet == nullptr || !sheet->type.ends_with("/worksheet")) {
       Damaged("sheet '" + workbook.names[i] + "' is not a worksheet it holds");
     }
-    std::future<std::string> sheet_text;
-    if (!formats) {  // read once, for the first sheet that is read
+    std::string sheet_text;
+    if (formats) {
+      sheet_text = zip.Read(sheet->target);
+    } else {  // read once, for the first sheet that is read
       // Meanwhile that sheet is uncompressed and checked on a thread of its
       // own (through a zip reader of its own: one reads one part at a time):
       // the two are most of the work.
-      sheet_text = std::async(std::launch::async, [zip_bytes, target = sheet->target] {
-        return ZipParts(zip_bytes).Read(target);
-      });
-      XlsxStylesHandler styles;
-      if (const Relationship* r = OfType(parts, "/styles")) {
-        ParseXml(zip.Read(r->target), styles, r->target);
-      }
-      formats = styles.Formats();
-      if (const Relationship* r = OfType(parts, "/sharedStrings")) {
-        shared = xlsx::ReadSharedStrings(zip.Read(r->target), r->target, halves_from);
-      }
+      base::BothAtOnce(
+          [&] {
+            XlsxStylesHandler styles;
+            if (const Relationship* r = OfType(parts, "/styles")) {
+              ParseXml(zip.Read(r->target), styles, r->target);
+            }
+            formats = styles.Formats();
+            if (const Relationship* r = OfType(parts, "/sharedStrings")) {
+              shared = xlsx::ReadSharedStrings(zip.Read(r->target), r->target, halves_from);
+            }
+          },
+          [&] { sheet_text = ZipParts(zip_bytes).Read(sheet->target); });
     }
-    xlsx::ReadSheet(sheet_text.valid() ? sheet_text.get() : zip.Read(sheet->target), sheet->target,
-                    shared, *formats, workbook.date1904, visit, halves_from);
+    xlsx::ReadSheet(std::move(sheet_text), sheet->target, shared, *formats, workbook.date1904,
+                    visit, halves_from);
   }
 }
 
