@@ -36,10 +36,39 @@ void RemoveTemporary(const std::string& temporary) {
   platform::RemoveFile(temporary + "-journal");
 }
 
+// A price list that is a link to nothing (the package's link, the shop's
+// list and its folder removed): the list is made where the link points when
+// that folder is there to write in, else the link is said to point nowhere.
+void CreateAtMissingLinkTarget(const std::string& path, const std::string& target) {
+  const auto nowhere = [&] {
+    return toolkit::RuntimeError(
+        kErrFileNotFound.number,
+        "The price list '" + path + "' is a link to '" + target +
+            "', which is missing. Reinstall the package to make an empty price list there, or "
+            "load a price list into it with corvanta-import.");
+  };
+  const std::filesystem::path folder = toolkit::Utf8Path(target).parent_path();
+  if (!platform::IsFolder(toolkit::Utf8String(folder))) throw nowhere();
+  try {
+    CreateEmptyProductsFile(target);
+  } catch (const toolkit::RuntimeError& e) {
+    if (e.Number() == kErrNoWritePermission.number || e.Number() == kErrDatabaseExists.number) {
+      throw nowhere();
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 void CreateEmptyProductsFile(const std::string& path) {
-  if (platform::AnythingAt(path)) throw EngineError(kErrDatabaseExists);
+  if (platform::AnythingAt(path)) {
+    if (const auto target = platform::MissingLinkTarget(path)) {
+      CreateAtMissingLinkTarget(path, *target);
+      return;
+    }
+    throw EngineError(kErrDatabaseExists);
+  }
 
   const std::filesystem::path target = toolkit::Utf8Path(path);
   const std::string folder =

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What the engine asks of the operating system, in one place per system:
@@ -74,6 +75,10 @@ enum class CreateFailure { kNone, kExists, kNoWritePermission, kDiskFull, kInval
 // Whether anything (a file, a folder, a link, even a dangling one) is at `path`.
 bool AnythingAt(const std::string& path);
 bool IsFolder(const std::string& path);
+// Where `path` is a symbolic link to nothing (a package's link to the shop's
+// list elsewhere, that list gone): where it points, made absolute from the
+// link's folder. nullopt for anything else (on Windows, always).
+std::optional<std::string> MissingLinkTarget(const std::string& path);
 // A new empty file beside `path` that no other program chose, readable by
 // every user as a new file of this user's is: its path in `created`.
 CreateFailure CreateUniqueBeside(const std::string& path, std::string& created);

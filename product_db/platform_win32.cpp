@@ -388,6 +388,9 @@ void LowerThisThreadsPriority() {
   ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 }
 
+// The lists Windows shops keep are plain files: no link to follow.
+std::optional<std::string> MissingLinkTarget(const std::string& /*path*/) { return std::nullopt; }
+
 bool AnythingAt(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (wide.empty()) return false;

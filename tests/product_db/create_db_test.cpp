@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
+#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -73,6 +74,48 @@ TEST_F(CreateDb, TheTableKeepsItsRulesForStandardTools) {
                   "INSERT INTO Product (PartNumber) VALUES ('D'); "
                   "SELECT ListPrice FROM Product WHERE PartNumber = 'D'"),
             "0.00\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The package's price list is a link to the shop's list elsewhere. With
+// that list gone, the list is made where the link points when its folder is
+// there to write in; else the link is said to point nowhere, with what to
+// do. Never "Database already exists".
+TEST_F(CreateDb, ALinkToAMissingListMakesItThereOrSaysWhereItPoints) {
+  namespace fs = std::filesystem;
+  const std::string shop = dir.File("shop");
+  fs::create_directory(shop);
+  fs::create_symlink(shop + "/Products.mdb", path);
+  product_db::CreateEmptyProductsFile(path);
+  EXPECT_TRUE(fs::is_symlink(path)) << "the link stays a link";
+  EXPECT_EQ(Shell(path, "SELECT count(*) FROM Product"), "0\n");
+  EXPECT_TRUE(fs::is_regular_file(shop + "/Products.mdb"));
+
+  // A relative link is followed from its own folder.
+  fs::remove(path);
+  fs::remove(shop + "/Products.mdb");
+  fs::create_symlink("shop/Products.mdb", path);
+  product_db::CreateEmptyProductsFile(path);
+  EXPECT_TRUE(fs::is_regular_file(shop + "/Products.mdb"));
+
+  // Its folder gone too.
+  fs::remove(path);
+  fs::remove_all(shop);
+  fs::create_symlink(shop + "/Products.mdb", path);
+  try {
+    product_db::CreateEmptyProductsFile(path);
+    ADD_FAILURE() << "made nothing, and said nothing";
+  } catch (const toolkit::RuntimeError& e) {
+    EXPECT_EQ(e.Number(), 3024);
+    EXPECT_EQ(e.Description(), "The price list '" + path + "' is a link to '" + shop +
+                                   "/Products.mdb', which is missing. Reinstall the package to "
+                                   "make an empty price list there, or load a price list into it "
+                                   "with corvanta-import.");
+  }
+  EXPECT_FALSE(fs::exists(shop));
 }
 
 }  // namespace

@@ -168,13 +168,13 @@ TEST(DamagedFiles, NotAFileAtAll) {
     EXPECT_TRUE(fs::is_directory(dir.File("Products.mdb")));
     EXPECT_TRUE(fs::is_empty(dir.File("Products.mdb")));
   }
-  {  // a link to nowhere: not followed, nothing created behind it
+  {  // a link into a folder that is not there: said so, nothing created
     test_support::TempDir dir;
-    ASSERT_EQ(symlink(dir.File("elsewhere.mdb").c_str(), dir.File("Products.mdb").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("gone/Products.mdb").c_str(), dir.File("Products.mdb").c_str()), 0);
     const Outcome outcome = RunWindow(dir.Path());
     EXPECT_FALSE(outcome.started);
     EXPECT_FALSE(outcome.report.empty());
-    EXPECT_FALSE(fs::exists(dir.File("elsewhere.mdb")));
+    EXPECT_FALSE(fs::exists(dir.File("gone")));
     EXPECT_EQ(test_support::Listing(dir.Path()), std::vector<std::string>{"Products.mdb"});
   }
 }
