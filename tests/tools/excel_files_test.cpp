@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/tool_run.h"
@@ -58,10 +58,20 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   return rows;
 }
 
-// Where this program shows otherwise on purpose: a date is ISO text.
+// Where this program shows otherwise on purpose: a date is ISO text,
+// "2026-05-04" or "2026-05-04 13:45:00".
 bool IsoDate(const std::string& text) {
-  static const std::regex kIso(R"(\d{4}-\d{2}-\d{2}( \d{2}:\d{2}:\d{2})?)");
-  return std::regex_match(text, kIso);
+  const std::string_view date_form = "dddd-dd-dd";
+  const std::string_view time_form = " dd:dd:dd";
+  if (text.size() != date_form.size() && text.size() != date_form.size() + time_form.size()) {
+    return false;
+  }
+  const std::string form = std::string(date_form) + std::string(time_form);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == 'd' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
 }
 
 struct Sheets {
