@@ -15,19 +15,30 @@ start_window_manager
 cp "$program" "$folder/corvanta-search"
 trap 'rm -f "$folder/corvanta-search"; cleanup' EXIT
 now_ms() { date +%s%3N; }
+# Waits on `what` (a command) until it holds, for at most 30 s: a window
+# that never comes or a search that never answers ends the benchmark with
+# a message, not a hang.
+within_30s() {
+  local what=$1 deadline=$(($(now_ms) + 30000))
+  shift
+  until "$@"; do
+    (($(now_ms) < deadline)) || fail "no $what within 30 s"
+    sleep 0.005
+  done
+}
+window_shown() { wid=$(xdotool search --onlyvisible --name '^Corvanta Product Search$' 2>/dev/null); }
+rows_copied() { [[ -n "$(xclip -o -selection clipboard 2>/dev/null)" ]]; }
 times=()
 for _ in 1 2 3; do
   printf '' | xclip -selection clipboard
   start=$(now_ms)
   "$folder/corvanta-search" >/dev/null 2>&1 &
   app_pid=$!
-  until wid=$(xdotool search --onlyvisible --name '^Corvanta Product Search$' 2>/dev/null); do
-    sleep 0.005
-  done
+  within_30s "window" window_shown
   xdotool windowfocus "$wid" 2>/dev/null || true
   xdotool key Tab type --delay 0 "$part"
   xdotool key Return ctrl+a ctrl+c
-  until [[ -n "$(xclip -o -selection clipboard 2>/dev/null)" ]]; do sleep 0.005; done
+  within_30s "rows on the clipboard" rows_copied
   times+=($(($(now_ms) - start)))
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
