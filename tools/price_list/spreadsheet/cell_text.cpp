@@ -1,11 +1,9 @@
 #include "tools/price_list/spreadsheet/cell_text.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "text/text_fold.h"
 
@@ -37,16 +35,6 @@ void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
   d = doy - (153 * mp + 2) / 5 + 1;
   m = mp < 10 ? mp + 3 : mp - 9;
   y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-}
-
-// `value` (finite, not negative) as printf's "%.14e" writes it, the 15
-// significant digits a spreadsheet keeps: "d.dddddddddddddde+xx". (to_chars
-// gives printf's digits without its cost.)
-void ScientificDigits(double value, std::array<char, 32>& buffer) {
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, value,
-                                 std::chars_format::scientific, 14)
-                       .ptr;
-  *end = '\0';
 }
 
 // |value| x 10^shift rounded to `max_decimals` as a spreadsheet rounds
@@ -164,11 +152,8 @@ std::string GeneralText(double value) {
     return std::to_string(static_cast<long long>(value));
   }
   // 15 significant digits, as "d.dddddddddddddde[+-]x", trailing zeros dropped.
-  std::array<char, 32> buffer{};
-  ScientificDigits(std::fabs(value), buffer);
-  std::string digits(1, buffer[0]);
-  digits.append(buffer.data() + 2, 14);
-  const int exponent = std::atoi(std::strchr(buffer.data(), 'e') + 1);
+  std::string digits;
+  const int exponent = SignificantDigits(value, digits);
   digits.erase(digits.find_last_not_of('0') + 1);
   std::string text = value < 0 ? "-" : "";
   // Beyond these a spreadsheet shows the number in exponent form: 1E+016,
@@ -176,9 +161,10 @@ std::string GeneralText(double value) {
   if (exponent >= 16 || exponent < -9) {
     text += digits.substr(0, 1);
     if (digits.size() > 1) text += "." + digits.substr(1);
-    std::snprintf(buffer.data(), buffer.size(), exponent < 0 ? "E-%02d" : "E+%03d",
+    std::array<char, 16> power{};
+    std::snprintf(power.data(), power.size(), exponent < 0 ? "E-%02d" : "E+%03d",
                   std::abs(exponent));
-    return text + buffer.data();
+    return text + power.data();
   }
   if (exponent < 0) {
     return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;

@@ -27,20 +27,26 @@ using format::ShowFraction;
 using format::ShowScientific;
 using format::ShowTime;
 
+// (to_chars gives printf's digits without its cost.)
+int SignificantDigits(double value, std::string& digits) {
+  std::array<char, 32> buffer{};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, std::fabs(value),
+                                 std::chars_format::scientific, 14)
+                       .ptr;
+  *end = '\0';
+  digits.assign(1, buffer[0]);
+  digits.append(buffer.data() + 2, 14);
+  return std::atoi(std::strchr(buffer.data(), 'e') + 1);
+}
+
 void DecimalDigits(double value, int decimals, std::string& whole, std::string& fraction) {
   if (!std::isfinite(value)) {  // (a number scaled past the largest double)
     whole = "0";
     fraction.assign(static_cast<std::size_t>(std::max(decimals, 0)), '0');
     return;
   }
-  std::array<char, 32> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 1, std::fabs(value),
-                                 std::chars_format::scientific, 14)
-                       .ptr;
-  *end = '\0';
-  std::string digits(1, buffer[0]);
-  digits.append(buffer.data() + 2, 14);  // the 15 significant digits
-  const int exponent = std::atoi(std::strchr(buffer.data(), 'e') + 1);
+  std::string digits;
+  const int exponent = SignificantDigits(value, digits);
   const int keep = exponent + 1 + decimals;  // digits up to the last decimal
   std::string kept;
   if (keep >= static_cast<int>(digits.size())) {

@@ -49,6 +49,11 @@ class FormatCode {
 // that has none.
 std::string_view BuiltinFormatCode(int id);
 
+// The 15 significant digits a spreadsheet keeps of |value| (finite), as
+// printf's "%.14e" gives them ("123450000000000" for 1234.5), and the
+// power of ten of the first (3).
+int SignificantDigits(double value, std::string& digits);
+
 // The 15 significant digits a spreadsheet keeps of |value|, rounded half
 // away from zero to `decimals` places (2.675 -> "2" and "68", where printf
 // gives 2.67): the whole part's digits ("0" for none) and exactly

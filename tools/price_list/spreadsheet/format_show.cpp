@@ -196,26 +196,21 @@ std::string ShowScientific(const std::vector<Piece>& pieces, double value) {
   int exponent = 0;
   double mantissa = value;
   if (value != 0) {
-    exponent = static_cast<int>(std::floor(std::log10(value)));
-    for (int tries = 0; tries < 2; ++tries) {
-      // Engineering (##0.0E+0) keeps the exponent a multiple of the whole
-      // part's digits; 00.0E+0 fills every one of them.
-      int shown = hash ? static_cast<int>(std::floor(static_cast<double>(exponent) / step)) * step
-                       : exponent - (step - 1);
-      mantissa = value / std::pow(10.0, shown);
-      std::string whole;
-      std::string fraction;
-      DecimalDigits(mantissa, decimals, whole, fraction);
-      if (static_cast<int>(whole.size()) > step && !hash) {
-        ++exponent;  // 9.99 rounded to 10.0: one digit more
-        continue;
-      }
-      if (hash && static_cast<int>(whole.size()) > step) {
-        ++exponent;
-        continue;
-      }
-      exponent = shown;
-      break;
+    // Engineering (##0.0E+0) keeps the exponent a multiple of the whole
+    // part's digits; 00.0E+0 fills every one of them.
+    const auto shown_for = [&](int power) {
+      return hash ? static_cast<int>(std::floor(static_cast<double>(power) / step)) * step
+                  : power - (step - 1);
+    };
+    const int power = static_cast<int>(std::floor(std::log10(value)));
+    exponent = shown_for(power);
+    mantissa = value / std::pow(10.0, exponent);
+    std::string whole;
+    std::string fraction;
+    DecimalDigits(mantissa, decimals, whole, fraction);
+    if (static_cast<int>(whole.size()) > step) {  // 9.99 rounded to 10.0: one digit more
+      exponent = shown_for(power + 1);
+      mantissa = value / std::pow(10.0, exponent);
     }
   }
   if (!std::isfinite(mantissa)) return GeneralText(value);  // (below the smallest double)
