@@ -329,9 +329,6 @@ TEST_F(ImportTool, ImportsACsvFileReplacingTheOldList) {
 }
 
 TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
-  if (test_support::ImportIsWindows())
-    GTEST_SKIP()
-        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string expected =
       "AB-100|D2I-0001|12.50|Hex bolt M8 x 40, zinc\n"
       "ZX_9%|D2I-0002|1,234.00|Washer 8 mm \"flat\" [pack of 10]; 50% off\n"
@@ -342,23 +339,6 @@ TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
         Import(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name + " --into " + into);
     EXPECT_EQ(run.status, 0) << name << ": " << run.output;
     EXPECT_EQ(Rows(into), expected) << name;
-  }
-}
-
-// The import on Windows reads no Access file (mdbtools is not built for
-// it): it says what to save the table as, and that advice works.
-TEST_F(ImportTool, AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs) {
-  if (!test_support::ImportIsWindows()) GTEST_SKIP() << "Linux reads Access files";
-  for (const char* name : {"product-V2000.mdb", "product-V2007.accdb"}) {
-    const ToolRun run =
-        Import(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name + " --into " + target);
-    EXPECT_EQ(run.status, 1) << name;
-    EXPECT_NE(run.output.find("it is an Access database, which corvanta-import cannot read on "
-                              "Windows. Open it in Microsoft Access, export table Product as an "
-                              "Excel workbook (.xlsx) or as a text file (.csv)"),
-              std::string::npos)
-        << run.output;
-    EXPECT_TRUE(TargetUntouched()) << name;
   }
 }
 
@@ -391,9 +371,6 @@ TEST_F(ImportTool, OnWindowsADroppedFileIsImportedOnlyWhenTheAnswerIsYes) {
 // Access file, whose table is read by its column names: refused, not passed
 // over in silence.
 TEST_F(ImportTool, AnAccessFileRefusesTheOptionsOfTablesAndSaysWhatToDo) {
-  if (test_support::ImportIsWindows())
-    GTEST_SKIP()
-        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   const std::string access = std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb";
   for (const char* option :
        {"--column PartNumber=Code", "--without ListPrice", "--sheet Prices", "--header-row 2"}) {
@@ -408,9 +385,6 @@ TEST_F(ImportTool, AnAccessFileRefusesTheOptionsOfTablesAndSaysWhatToDo) {
 }
 
 TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched) {
-  if (test_support::ImportIsWindows())
-    GTEST_SKIP()
-        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
   for (const char* name :
        {"segv-map_find_next-testodbc.jet3.mdb.gz", "unbounded-memory-monitor.jet4.mdb.gz",
         "unbounded-memory-testodbc.jet3.mdb.gz"}) {
@@ -436,8 +410,7 @@ TEST_F(ImportTool, ADamagedAccessFileEndsInAClearMessageAndTheTargetIsUntouched)
 // table Product); a damaged table never passes for a shorter price list.
 TEST_F(ImportTool, AnAccessFileWithAPageZeroedOrScribbledNeverImportsOtherRows) {
   if (test_support::ImportIsWindows())
-    GTEST_SKIP()
-        << "Windows refuses Access files (AccessFilesAreRefusedOnWindowsSayingWhatToSaveThemAs)";
+    GTEST_SKIP() << "the same reader as on Linux; 56 imports under Wine would take minutes";
   const std::string sound =
       ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/product-V2000.mdb");
   const std::string reference = dir.File("reference.mdb");

@@ -98,9 +98,10 @@ inline constexpr std::size_t kHeaderSearchRows = 30;
 // A CSV or TSV text (already read in full; "-" for standard input).
 std::unique_ptr<PriceListSource> OpenDelimitedSource(const std::string& path,
                                                      const SourceOptions& options = {});
-// Table Product of an Access (Jet 3, Jet 4 or ACE) file, read in a child
-// process with a memory and a time limit: a damaged file that crashes or
-// floods the reader ends as a SourceError, never as a crash of the caller.
+// Table Product of an Access (Jet 3, Jet 4 or ACE) file, read by our own
+// reader in a child process with a memory and a time limit: whatever a
+// damaged file does to the reader ends as a SourceError, never as a crash of
+// the caller.
 std::unique_ptr<PriceListSource> OpenAccessSource(const std::string& path);
 // The chosen sheet of a spreadsheet (.xlsx, .ods, .fods, .xls), read in a
 // limited child process like an Access file; its header is found as a
@@ -114,6 +115,10 @@ void ReadSheetRecords(const std::string& path, SourceKind kind, const SourceOpti
                       FrameWriter& out);
 // A spreadsheet, as the reader's messages name it.
 inline constexpr const char* kSpreadsheetWhat = "a spreadsheet";
+// What the reader child does for an Access file: table Product's rows as
+// records, each with our four columns' values (or nothing) in their order.
+void ReadAccessRecords(const std::string& path, FrameWriter& out);
+inline constexpr const char* kAccessWhat = "an Access database";
 // Any of the above, by the file's first bytes (source_kind.h).
 std::unique_ptr<PriceListSource> OpenSource(const std::string& path,
                                             const SourceOptions& options = {});

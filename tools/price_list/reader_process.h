@@ -10,7 +10,7 @@
 
 #include "tools/price_list/reader_frames.h"
 
-// Readers of untrusted files (Access databases through mdbtools,
+// Readers of untrusted files (Access databases through our own reader,
 // spreadsheets through liborcus and our own .xls reader) run in a child
 // process with a memory and a CPU limit and no core dumps; their records
 // come back through a pipe. Whatever happens to the child (a crash, a hang,

@@ -287,10 +287,15 @@ int RunReaderChild(const std::vector<std::string>& arguments) {
   ImportArguments args;
   if (ParseImportArguments(static_cast<int>(argv.size()), argv.data(), args)) return 2;
   FrameWriter out(reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_OUTPUT_HANDLE)));
+  const SourceKind kind = DetectSourceKind(args.source);
+  if (kind == SourceKind::kAccess) {
+    return RunReader(
+        kAccessWhat, [&](FrameWriter& frames) { ReadAccessRecords(args.source, frames); }, out);
+  }
   return RunReader(
       kSpreadsheetWhat,
       [&](FrameWriter& frames) {
-        ReadSheetRecords(args.source, DetectSourceKind(args.source), args.source_options, frames);
+        ReadSheetRecords(args.source, kind, args.source_options, frames);
       },
       out);
 }

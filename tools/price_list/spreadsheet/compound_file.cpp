@@ -1,7 +1,7 @@
 #include "tools/price_list/spreadsheet/compound_file.h"
 
 #include "tools/price_list/source_error.h"
-#include "tools/price_list/spreadsheet/little_endian.h"
+#include "tools/price_list/little_endian.h"
 
 namespace price_list {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/price_list/spreadsheet/little_endian.h"
+#include "tools/price_list/little_endian.h"
 
 // The records of an Excel 5/95 (BIFF5) or 97-2003 (BIFF8) workbook stream,
 // and the texts and numbers in them. Every length and offset is checked:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/price_list/source_error.h"
-#include "tools/price_list/spreadsheet/little_endian.h"
+#include "tools/price_list/little_endian.h"
 #include "tools/price_list/spreadsheet/sheet_reader.h"
 
 namespace price_list {

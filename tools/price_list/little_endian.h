@@ -7,9 +7,9 @@
 #include "tools/price_list/source_error.h"
 
 // Little-endian integers in the binary formats' bytes (zip, compound files,
-// BIFF records). Le16/Le32/Le64 only read: their callers have checked the
-// bounds. The Checked ones check them: a value past the end is the file's
-// damage, told as its `part` that cannot be read.
+// BIFF records, Access pages). Le16/Le32/Le64 only read: their callers have
+// checked the bounds. The Checked ones check them: a value past the end is
+// the file's damage, told as its `part` that cannot be read.
 namespace price_list {
 
 inline std::uint32_t Le16(std::string_view bytes, std::size_t at) {
