@@ -124,7 +124,7 @@ test-tsan: deps
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = like_pattern copy_line delimited_reader spreadsheet_reader text_encoding \
-	reader_frames
+	reader_frames access_reader
 
 fuzz:
 	@scripts/install-deps fuzz

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "product_db/access_file.h"
 #include "product_db/engine_errors.h"
 #include "product_db/file_version.h"
 #include "product_db/product_schema.h"
@@ -38,6 +39,19 @@ constexpr const char* kNoPartsPrompt2 =
 constexpr const char* kNoPartsPrompt2 =
     " holds no parts.\r\n\r\nLoad the supplier's price list into it with corvanta-import "
     "(corvanta-import --help tells how). The next search shows its parts.";
+#endif
+// The list of a shop's earlier program, an Access database, where ours is
+// expected: the engine cannot open it (3343, which leaves the shop stuck), so
+// the box says what it is and how to convert it; the window stays usable and
+// the next search tries the list again.
+#if defined(_WIN32)
+constexpr const char* kAccessListPrompt =
+    "This price list is an Access database from an earlier program. Load it with \"Import a "
+    "price list\" in the Start menu: it is converted, and the next search shows its parts.";
+#else
+constexpr const char* kAccessListPrompt =
+    "This price list is an Access database from an earlier program. Load it with "
+    "corvanta-import '%s' --into '%s': it is converted, and the next search shows its parts.";
 #endif
 // The note under an empty list: no date is this list's.
 constexpr const char* kNoListNote = "* No price list loaded yet";
@@ -104,9 +118,13 @@ void frmSearch::Form_Load() {
   const bool created = toolkit::Dir(strDbPath).empty() && !product_db::ComesBack(strDbPath) &&
                        CreateProductsDB(strDbPath);
 
-  dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);
   ListView1.SetFullRowSelect(true);
   SetUpColumns();
+  if (!OpenProducts()) {
+    lblNote.SetCaption(kNoListNote);
+    toolkit::MsgBox(AccessListPrompt(), toolkit::kMsgBoxCritical);
+    return;
+  }
 
   std::unique_ptr<product_db::Recordset> rs =
       dbProducts->OpenRecordset("SELECT * FROM Product", product_db::kDbOpenSnapshot);
@@ -117,6 +135,31 @@ void frmSearch::Form_Load() {
         toolkit::kMsgBoxOkOnly, kEmptyDatabaseTitle);
   }
   rs->Close();
+}
+
+bool frmSearch::OpenProducts() {
+  try {
+    dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);
+    return true;
+  } catch (const toolkit::RuntimeError& error) {
+    if (!IsAccessList(error)) throw;
+  }
+  dbProducts.reset();
+  return false;
+}
+
+bool frmSearch::IsAccessList(const toolkit::RuntimeError& error) const {
+  return error.Number() == product_db::kErrUnrecognizedFormat.number &&
+         product_db::IsAccessDatabase(strDbPath);
+}
+
+std::string frmSearch::AccessListPrompt() const {
+  std::string prompt = kAccessListPrompt;
+  for (std::size_t at = prompt.find("%s"); at != std::string::npos; at = prompt.find("%s", at)) {
+    prompt.replace(at, 2, strDbPath);
+    at += strDbPath.size();
+  }
+  return prompt;
 }
 
 void frmSearch::ShowPricesDate() {
@@ -148,7 +191,9 @@ void frmSearch::SetUpColumns() {
   description.SetWidth(ListView1.Width() - used);
 }
 
-void frmSearch::Cleanup() { dbProducts->Close(); }
+void frmSearch::Cleanup() {
+  if (dbProducts) dbProducts->Close();
+}
 
 void frmSearch::Form_Unload(int& /*Cancel*/) { Cleanup(); }
 
@@ -231,6 +276,9 @@ void frmSearch::btnSearch_Click() {
 
   bool found = false;
   try {
+    if (!dbProducts && !OpenProducts()) {
+      throw product_db::EngineError(product_db::kErrUnrecognizedFormat, strDbPath);
+    }
     std::unique_ptr<product_db::Recordset> rs =
         dbProducts->OpenRecordset(sql, product_db::kDbOpenSnapshot);
     toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
@@ -272,8 +320,13 @@ void frmSearch::ShowSearchFailure(const std::exception& failure, const char* tit
   toolkit::screen().SetMousePointer(toolkit::kPointerDefault);
   ListView1.Items().Clear();
   btnCopy.SetEnabled(false);
-  toolkit::MsgBox(std::to_string(number) + "\r\n\r\n" + description, toolkit::kMsgBoxCritical,
-                  title);
+  if (error != nullptr && IsAccessList(*error)) {
+    lblNote.SetCaption(kNoListNote);
+    toolkit::MsgBox(AccessListPrompt(), toolkit::kMsgBoxCritical, title);
+  } else {
+    toolkit::MsgBox(std::to_string(number) + "\r\n\r\n" + description, toolkit::kMsgBoxCritical,
+                    title);
+  }
   toolkit::TextBox& box = optPart.Value() ? txtPartNbr : txtDesc;
   if (box.Enabled()) box.SetFocus();
 }

@@ -4,7 +4,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
+#include <filesystem>
 
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
@@ -110,6 +112,54 @@ TEST(WindowStartup, AFileThatCannotBeOpenedEndsTheProgramWithTheStandardReport) 
     EXPECT_EQ(harness.boxes.shown[0].buttons, toolkit::kMsgBoxCritical);
     EXPECT_EQ(ReadBytes(dir.File("Products.mdb")), c.bytes) << c.what;
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"Products.mdb"}) << c.what;
+  }
+}
+
+// The list of a shop's earlier program (an Access database, Jet 4 or ACE)
+// where ours is expected: the box says what it is and the command that
+// converts it, at start-up and at every search; the window stays usable,
+// nothing is written, and once the list is converted the next search shows
+// its parts.
+TEST(WindowStartup, AnAccessListIsNamedWithTheWayForwardAndTheWindowStaysUsable) {
+  for (const char* legacy : {"product-V2000.mdb", "product-V2007.accdb"}) {
+    SCOPED_TRACE(legacy);
+    test_support::TempDir dir;
+    const std::string list = dir.File("Products.mdb");
+    const std::string access = ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/" + legacy);
+    test_support::WriteBytes(list, access);
+    const std::string said =
+        "This price list is an Access database from an earlier program. "
+        "Load it with corvanta-import '" +
+        list + "' --into '" + list + "': it is converted, and the next search shows its parts.";
+    test_support::WindowHarness harness(dir.Path());
+    ASSERT_TRUE(harness.Load());
+    EXPECT_TRUE(harness.form.Widget()->isVisible());
+    EXPECT_FALSE(harness.platform.Ended());
+    ASSERT_EQ(harness.boxes.shown.size(), 1U);
+    EXPECT_EQ(harness.boxes.shown[0].prompt, said);
+    EXPECT_EQ(harness.boxes.shown[0].title, "Corvanta Product Search");  // the standard report's
+    EXPECT_EQ(harness.boxes.shown[0].buttons, toolkit::kMsgBoxCritical);
+    EXPECT_EQ(harness.Find<QLabel>("lblNote")->text().toStdString(), "* No price list loaded yet");
+
+    // A search says it again, under the search's own title, the text kept.
+    harness.boxes.shown.clear();
+    QTest::keyClicks(harness.Find("txtPartNbr"), "AB");
+    QTest::keyClick(harness.Find("txtPartNbr"), Qt::Key_Return);
+    ASSERT_EQ(harness.boxes.shown.size(), 1U);
+    EXPECT_EQ(harness.boxes.shown[0].prompt, said);
+    EXPECT_EQ(harness.boxes.shown[0].title, "Part Number Search");
+    EXPECT_EQ(harness.Find<QLineEdit>("txtPartNbr")->text().toStdString(), "AB");
+    EXPECT_EQ(ReadBytes(list), access);
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"Products.mdb"});
+
+    // Converted (here: our list put in its place), the next search finds.
+    test_support::WriteProductsFile(dir.File("new.mdb"), {{"AB-100", "12.50", "Hex bolt"}});
+    std::filesystem::rename(dir.File("new.mdb"), list);
+    harness.boxes.shown.clear();
+    QTest::keyClick(harness.Find("txtPartNbr"), Qt::Key_Return);
+    EXPECT_TRUE(harness.boxes.shown.empty());
+    EXPECT_EQ(harness.Find<QTableView>("ListView1")->model()->rowCount(), 1);
+    harness.form.Widget()->close();
   }
 }
 

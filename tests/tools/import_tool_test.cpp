@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -339,6 +340,44 @@ TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
         Import(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name + " --into " + into);
     EXPECT_EQ(run.status, 0) << name << ": " << run.output;
     EXPECT_EQ(Rows(into), expected) << name;
+  }
+}
+
+// A shop moving from its earlier program drops its Access Products.mdb
+// beside ours and imports it into itself: it is read whole, then replaced by
+// our list, the old file kept beside it (a second conversion keeps a second
+// copy, never overwriting the first).
+TEST_F(ImportTool, AnAccessListImportedIntoItselfIsConvertedAndKeptBesideIt) {
+  for (const char* name : {"product-V2000.mdb", "product-V2007.accdb"}) {
+    SCOPED_TRACE(name);
+    const std::string access = ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name);
+    const std::string list = dir.File("Products.mdb");
+    WriteBytes(list, access);
+    const ToolRun dry = Import("--dry-run " + list + " --into " + list);
+    EXPECT_EQ(dry.status, 0) << dry.output;
+    EXPECT_NE(dry.output.find(list + " is an Access database: it would be kept as " + list +
+                              ".access-backup."),
+              std::string::npos)
+        << dry.output;
+    EXPECT_EQ(ReadBytes(list), access);
+    const ToolRun run = Import(list + " --into " + list);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("The Access database it replaced is kept as " + list + ".access-backup."),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(Rows(list).substr(0, 24), "AB-100|D2I-0001|12.50|He");
+    EXPECT_EQ(ReadBytes(list + ".access-backup"), access);
+
+    WriteBytes(list, access);  // the old file dropped in again
+    const ToolRun again = Import(list + " --into " + list);
+    EXPECT_NE(again.output.find("kept as " + list + ".access-backup-2."), std::string::npos)
+        << again.output;
+    EXPECT_EQ(ReadBytes(list + ".access-backup-2"), access);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "Products.mdb.access-backup",
+                                                   "Products.mdb.access-backup-2"}));
+    std::filesystem::remove(list + ".access-backup");
+    std::filesystem::remove(list + ".access-backup-2");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "toolkit/runtime_error.h"
+#include "tools/price_list/access_backup.h"
 #include "tools/price_list/import_platform.h"
 #include "tools/price_list/import_progress.h"
 #include "tools/price_list/list_changes.h"
@@ -339,6 +340,10 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
       std::printf("The import would replace %s, with prices as of %s.\n", args.target.c_str(),
                   args.prices_date.c_str());
     }
+    if (const auto backup = AccessBackupName(args.target)) {
+      std::printf("%s is an Access database: it would be kept as %s.\n", args.target.c_str(),
+                  backup->c_str());
+    }
     WriteReport(args, changes);
     DryRunResult done = Ended(0);
     done.rows = tally.rows;
@@ -425,6 +430,7 @@ int Import(const ImportArguments& args, Voice voice, const std::optional<SourceF
     }
     writer.SetPricesDate(args.prices_date);
     progress.Indexing(writer.Rows());
+    const std::optional<std::string> kept = KeepAccessList(args.target);
     writer.Commit();
     progress.Finish();
     if (!quiet) PrintLeftOut(*source);
@@ -438,6 +444,7 @@ int Import(const ImportArguments& args, Voice voice, const std::optional<SourceF
                   Counts(tally, true).c_str(), args.target.c_str(), seconds,
                   args.prices_date.c_str());
     }
+    if (kept) std::printf("The Access database it replaced is kept as %s.\n", kept->c_str());
     WriteReport(args, changes);
     return 0;
   } catch (const SourceError& error) {

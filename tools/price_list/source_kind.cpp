@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "product_db/access_file.h"
 #include "product_db/platform_file.h"
 #include "text/text_fold.h"
 #include "tools/price_list/source_error.h"
@@ -29,9 +30,7 @@ SourceKind DetectSourceKind(const std::string& path) {
   std::string head(4096, '\0');
   const long long got = file.ReadAt(head.data(), head.size(), 0);
   head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  const std::string_view signature =
-      head.size() >= 19 ? std::string_view(head).substr(4, 15) : std::string_view();
-  if (signature == "Standard Jet DB" || signature == "Standard ACE DB") return SourceKind::kAccess;
+  if (product_db::IsAccessSignature(head)) return SourceKind::kAccess;
   if (head.starts_with(kZipLocalHeader)) return SourceKind::kZip;
   if (head.starts_with(kCompoundFile)) return SourceKind::kXls;
   if (head.starts_with("<?xml") && head.find("office:document") != std::string::npos) {
