@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A window left open while the price list changes under it: re-imported with
 # corvanta-import, changed in place with the sqlite3 shell, renamed away and
-# back. Each search shows the list at the path at that moment, or says there
-# is none; the program never writes the file.
+# back, an earlier program's Access list put in its place and converted. Each
+# search shows the list at the path at that moment, or says what is wrong;
+# the program never writes the file.
 #   live_price_list.sh CORVANTA_SEARCH CORVANTA_IMPORT
 set -euo pipefail
 exe=$1
@@ -52,6 +53,23 @@ mv "$work/away.mdb" "$work/Products.mdb"
 search_and_copy
 expect_clipboard '    AB-1234       14.00    Hex nut\r\n    AB-1299        2.00    Lock washer\r\n' \
   "the list back at its path"
+
+# The list of a shop's earlier program (an Access file) dropped in its place:
+# the search says what it is under its own title, the window stays and the
+# file is not touched; converted in place by the import, the next search
+# shows its parts.
+mv "$work/Products.mdb" "$work/supplier/ours.mdb"
+cp "$(dirname "$0")/../data/legacy/product-V2000.mdb" "$work/Products.mdb"
+search_and_copy
+close_box 'Part Number Search' Escape
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended at an Access list"
+cmp -s "$work/Products.mdb" "$(dirname "$0")/../data/legacy/product-V2000.mdb" ||
+  fail "the Access list was changed"
+"$import_tool" "$work/Products.mdb" --into "$work/Products.mdb" >/dev/null
+search_and_copy
+expect_clipboard '    AB-100        12.50    Hex bolt M8 x 40, zinc\r\n' "the Access list converted in place"
+mv "$work/Products.mdb.access-backup" "$work/supplier/"
+mv "$work/supplier/ours.mdb" "$work/Products.mdb"
 
 # Never written: no descriptor on it open for writing, nothing new beside it.
 for fd_link in /proc/"$app_pid"/fd/*; do

@@ -28,12 +28,16 @@ using toolkit::win32::NativeControl;
 
 class Win32Window : public testing::Test {
  protected:
-  void SetUp() override {
+  // The list the window starts beside.
+  virtual void WriteList() {
     test_support::WriteProductsFile(dir_.File("Products.mdb"), {{"AB-1234", "12.50", "Hex nut"},
                                                                 {"AB-12345-X", "1234.00", "Washer"},
                                                                 {"ZZ-1", "1.00", "Écrou à œil"}});
     test_support::WriteBytes(dir_.File("Products.mdb"),
                              test_support::ReadBytes(dir_.File("Products.mdb")));
+  }
+  void SetUp() override {
+    WriteList();
     platform_ = std::make_unique<toolkit::win32::Win32Platform>(dir_.Path());
     previous_ = toolkit::SetMessageBoxHandler([this](const toolkit::MessageBoxRequest& request) {
       boxes_.push_back(request);
@@ -112,6 +116,34 @@ TEST_F(Win32Window, ASearchFillsTheVirtualListAndCopyPutsItsLinesOnTheClipboard)
   EXPECT_EQ(boxes_[0].title, "Part Number Search");
   EXPECT_EQ(items.Count(), 0U);
   EXPECT_EQ(::SendMessageW(Handle("ListView1"), LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+// The list of a shop's earlier program, an Access database, beside the
+// program: the box names it and the Start menu's import, at start-up and at
+// a search; the window stays and the file is not touched.
+class Win32WindowBesideAnAccessList : public Win32Window {
+ protected:
+  void WriteList() override {
+    std::string access(4096, '\0');
+    access.replace(0, 19, std::string("\0\1\0\0Standard ACE DB", 19));
+    test_support::WriteBytes(dir_.File("Products.mdb"), access);
+  }
+};
+
+TEST_F(Win32WindowBesideAnAccessList, IsNamedWithTheStartMenusImport) {
+  const char* said =
+      "This price list is an Access database from an earlier program. Load it with \"Import a "
+      "price list\" in the Start menu: it is converted, and the next search shows its parts.";
+  ASSERT_EQ(boxes_.size(), 1U);
+  EXPECT_EQ(boxes_[0].prompt, said);
+  EXPECT_EQ(boxes_[0].buttons, toolkit::kMsgBoxCritical);
+  Search("AB");
+  ASSERT_EQ(boxes_.size(), 2U);
+  EXPECT_EQ(boxes_[1].prompt, said);
+  EXPECT_EQ(boxes_[1].title, "Part Number Search");
+  EXPECT_EQ(Get<toolkit::TextBox>("txtPartNbr").Text(), "AB");
+  EXPECT_NE(::IsWindowVisible(Handle("btnSearch")), 0);
+  EXPECT_EQ(test_support::ReadBytes(dir_.File("Products.mdb")).substr(4, 15), "Standard ACE DB");
 }
 
 TEST_F(Win32Window, ColumnsFitTheListAndReadBackAsSet) {

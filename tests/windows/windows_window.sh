@@ -164,6 +164,40 @@ keys Tab space
 ended
 [[ "$(sha256sum "$folder/Products.mdb")" == "$before" ]] || fail "searching changed the price list"
 
+# The list of a shop's earlier program (an Access file) beside the program:
+# its box at start-up (before the window, under the program's title) and at
+# a search, the window usable, the file untouched; converted by the import
+# into itself, the next search shows its parts.
+legacy="$(dirname "$0")/../data/legacy/product-V2000.mdb"
+cp "$legacy" "$folder/Products.mdb"
+start
+startup_box=$(wait_long 'Corvanta Product Search') || fail "no box for the Access list"
+xdotool windowfocus --sync "$startup_box" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+sleep 1
+wid=$(wait_long 'Corvanta Product Search') || fail "the window did not stay after the Access list's box"
+[[ "$wid" != "$startup_box" ]] || fail "the Access list's box did not close"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+sleep 0.3
+keys Tab
+type_text "ab-"
+keys Return
+box 'Part Number Search' Return
+cmp -s "$folder/Products.mdb" "$legacy" || fail "the window changed the Access list"
+wine "$import_exe" "$(winepath -w "$folder/Products.mdb")" \
+  --into "$(winepath -w "$folder/Products.mdb")" >"$work/import.txt" 2>&1 ||
+  fail "the Access list's conversion: $(cat "$work/import.txt")"
+grep -q 'The Access database it replaced is kept as' "$work/import.txt" ||
+  fail "the conversion did not say where the old list is: $(cat "$work/import.txt")"
+cmp -s "$folder/Products.mdb.access-backup" "$legacy" || fail "the old Access list was not kept"
+keys Return
+sleep 0.5
+keys ctrl+a ctrl+c
+expect_clipboard '    AB-100        12.50    Hex bolt M8 x 40, zinc\r\n' "the converted Access list"
+kill "$app_pid" 2>/dev/null || true
+app_pid=""
+
 # At 200 % (192 DPI) the window is twice its designed size in pixels.
 dpi 192
 start
@@ -173,4 +207,4 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 [[ "$WIDTH" == 1200 && "$HEIGHT" == 862 ]] || fail "at 192 DPI the window is ${WIDTH}x${HEIGHT}, not 1200x862"
 kill "$app_pid" 2>/dev/null || true
 app_pid=""
-echo "Windows program under Wine: first start, geometry, part number, pattern error, Ctrl+C, Copy, re-import, description, Exit and 200 % as expected"
+echo "Windows program under Wine: first start, geometry, part number, pattern error, Ctrl+C, Copy, re-import, description, Exit, an Access list converted and 200 % as expected"
