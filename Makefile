@@ -65,7 +65,7 @@ $(WINDOWS_DIR)/build.ninja: | deps-windows
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DCORVANTA_WERROR=ON -DCORVANTA_WINDOWS_SOURCES=$(CURDIR)/$(WINDOWS_DIR)/sources \
 	  -DCORVANTA_GEOMETRY_CHECK=$(CURDIR)/$(BUILD_DIR)/geometry_check \
-	  -DCORVANTA_LINUX_TOOLS_TESTS=$(CURDIR)/$(BUILD_DIR)/tools_tests
+	  -DCORVANTA_LINUX_IMPORT_TESTS=$(CURDIR)/$(BUILD_DIR)/import_process_tests
 
 deps-windows:
 	@scripts/install-deps windows

@@ -27,6 +27,9 @@
 #include "bench/bench_report.h"
 #include "bench/bench_timing.h"
 #include "bench/engine_figures.h"
+#include "price_import/cli/open_source.h"
+#include "price_import/sources/price_list_source.h"
+#include "price_import/writer/product_writer.h"
 #include "product_db/create_db.h"
 #include "product_db/engine.h"
 #include "product_db/product_schema.h"
@@ -39,8 +42,6 @@
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_platform.h"
 #include "tools/catalog/demo_catalog.h"
-#include "tools/price_list/price_list_source.h"
-#include "tools/price_list/product_writer.h"
 
 namespace fs = std::filesystem;
 using bench::Check;

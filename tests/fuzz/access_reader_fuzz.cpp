@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/price_list/access/access_database.h"
-#include "tools/price_list/source_error.h"
+#include "price_import/sources/access/access_database.h"
+#include "price_import/sources/source_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

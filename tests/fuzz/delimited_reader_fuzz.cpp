@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/price_list/delimited_reader.h"
-#include "tools/price_list/price_text.h"
+#include "price_import/sources/price_text.h"
+#include "price_import/sources/text/delimited_reader.h"
 
 namespace {
 

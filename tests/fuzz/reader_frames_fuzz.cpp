@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/price_list/reader_frames.h"
-#include "tools/price_list/source_error.h"
+#include "price_import/sandbox/reader_frames.h"
+#include "price_import/sources/source_error.h"
 
 namespace {
 constexpr std::size_t kMaxText = 4096;

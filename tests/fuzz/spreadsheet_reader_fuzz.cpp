@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/price_list/source_error.h"
-#include "tools/price_list/spreadsheet/format_code.h"
-#include "tools/price_list/spreadsheet/sheet_reader.h"
+#include "price_import/sources/source_error.h"
+#include "price_import/sources/spreadsheet/format_code.h"
+#include "price_import/sources/spreadsheet/sheet_reader.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "price_import/sources/source_error.h"
+#include "price_import/sources/text/text_encoding.h"
 #include "text/text_fold.h"
-#include "tools/price_list/source_error.h"
-#include "tools/price_list/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <thread>
 
+#include "base/program_path.h"
 #include "toolkit/runtime_error.h"
+#include "toolkit/utf8_path.h"
 #include "toolkit/win32/utf16.h"
 
 namespace toolkit::win32 {
@@ -88,21 +91,9 @@ int Win32Platform::MousePointer() const { return pointer_; }
 
 std::string Win32Platform::Path() const {
   if (app_path_) return *app_path_;
-  std::wstring module(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-    if (length < module.size()) {
-      module.resize(length);
-      break;
-    }
-    module.resize(module.size() * 2);
-  }
-  const std::size_t separator = module.find_last_of(L"\\/");
-  if (separator == std::wstring::npos) return ".";
-  // A program at a drive's root keeps its separator ("C:\").
-  const bool root = separator == 2 && module[1] == L':';
-  return Utf8(module.substr(0, root ? separator + 1 : separator));
+  // A program at a drive's root keeps its separator (C:\, not C:).
+  const std::filesystem::path program = base::ProgramFile();
+  return program.empty() ? "." : toolkit::Utf8String(program.parent_path());
 }
 
 std::string Win32Platform::Title() const { return kApplicationTitle; }
