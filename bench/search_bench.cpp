@@ -27,6 +27,7 @@
 #include "bench/bench_report.h"
 #include "bench/bench_timing.h"
 #include "bench/engine_figures.h"
+#include "bench/import_bench.h"
 #include "price_import/cli/open_source.h"
 #include "price_import/sources/price_list_source.h"
 #include "price_import/writer/product_writer.h"
@@ -167,60 +168,6 @@ class FirstRows : public toolkit::ListRowSource {
   std::size_t count_;
 };
 
-// A 100,000-row workbook as LibreOffice writes it, imported by ours and
-// converted to CSV by LibreOffice itself, in turns. Left out when
-// LibreOffice is not installed.
-void SpreadsheetImport(const Options& o, const std::string& tool) {
-  if (bench::Shell("command -v soffice").empty()) {
-    std::printf("  %-64s %s\n", "100,000-row .xlsx import against LibreOffice",
-                "skipped: no soffice");
-    return;
-  }
-  const fs::path folder = fs::absolute(fs::path(o.data) / "xlsx-100000");
-  fs::create_directories(folder);
-  const std::string profile = "-env:UserInstallation=file://" + (folder / "profile").string();
-  const std::string soffice = "soffice --headless '" + profile + "' ";
-  const fs::path workbook = folder / "prices.xlsx";
-  if (!fs::exists(workbook)) {
-    std::cerr << "writing a 100,000-row workbook with LibreOffice ...\n";
-    {
-      std::ofstream out(folder / "prices.csv", std::ios::binary);
-      demo_catalog::WriteCsv(out, 100'000);
-    }
-    // (Its CSV import is told the text is UTF-8: by default it takes it
-    // for the locale's charset, which gives "Ã©" for "é".)
-    bench::Shell(soffice + "--infilter=CSV:44,34,76,1 --convert-to xlsx --outdir '" +
-                 folder.string() + "' '" + (folder / "prices.csv").string() + "' > /dev/null 2>&1");
-  }
-  const std::string scratch = (folder / "import-scratch.mdb").string();
-  const fs::path converted = folder / "converted";
-  const auto ours = [&] {
-    bench::Shell("'" + tool + "' '" + workbook.string() + "' --into '" + scratch +
-                 "' > /dev/null 2>&1");
-  };
-  const auto libreoffice = [&] {
-    bench::Shell(soffice + "--convert-to csv --outdir '" + converted.string() + "' '" +
-                 workbook.string() + "' > /dev/null 2>&1");
-  };
-  libreoffice();  // its profile made, its files in the cache
-  const bench::SideBySide t = bench::SideBySideMs(3, ours, libreoffice, [&] {
-    fs::remove(scratch);
-    fs::remove_all(converted);
-  });
-  ours();
-  const std::string stored =
-      bench::Shell("sqlite3 '" + scratch + "' 'SELECT count(*) FROM Product' 2>&1");
-  fs::remove(scratch);
-  std::printf("  %-64s %10s  %s\n", "check: rows the .xlsx import stored",
-              stored.substr(0, stored.find('\n')).c_str(),
-              Check(std::atol(stored.c_str()) == 100'000, "= 100000").c_str());
-  Line("LibreOffice: soffice --headless --convert-to csv, 100,000-row .xlsx", t.reference);
-  Line("import of the same .xlsx", t.ours,
-       Check(t.ours <= 0.2 * t.reference, "<= 0.2 x LibreOffice's conversion"));
-  Compared("import of a 100,000-row .xlsx", t.ours, "soffice --headless --convert-to csv",
-           t.reference);
-}
-
 int MemoryProbe(const std::string& folder, std::uint64_t rows) {
   Window w(folder);
   // A search from memory takes about 10 ms a million rows.
@@ -232,12 +179,8 @@ int MemoryProbe(const std::string& folder, std::uint64_t rows) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  if (argc == 3 && std::string(argv[1]) == "--peak-memory-of")
-    return bench::PrintPeakRssOf(argv[2]);
-  Options o;
+// The command line; false (after the usage) when it is not understood.
+bool ParseOptions(int argc, char* argv[], Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -258,24 +201,15 @@ int main(int argc, char* argv[]) {
     } else {
       std::cerr << "usage: corvanta-bench [--rows N] [--data DIR] [--repeats R] [--json PATH] "
                    "[--program CORVANTA_SEARCH --launch-script FIRST_ANSWER_SH]\n";
-      return 2;
+      return false;
     }
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  toolkit::qt::ConfigureApplication(application);
-  if (!o.memory_probe.empty()) return MemoryProbe(o.memory_probe, o.rows);
+  return true;
+}
 
-  std::string csv;
-  const std::string folder = EnsureCatalog(o, &csv);
-  const std::string empty = EnsureEmpty(o);
-  const std::string db_path = folder + "/Products.mdb";
+// Start-up: from nothing to the window shown and painted.
+void StartUpFigures(const Options& o, const std::string& folder, const std::string& empty) {
   const int r = o.repeats;
-  std::printf("corvanta-bench: %llu rows (%s, %.0f MB as CSV), median of %d runs\n\n",
-              static_cast<unsigned long long>(o.rows), db_path.c_str(),
-              static_cast<double>(fs::file_size(csv)) / 1e6, r);
-
-  // Start-up: from nothing to the window shown and painted.
   std::printf("Start-up\n");
   // (Closing each window again is not part of it.)
   std::unique_ptr<Window> shown;
@@ -294,10 +228,14 @@ int main(int argc, char* argv[]) {
        Check(start_full <= 1.2 * start_empty, "<= 1.2 x empty"));
   Compared("start-up, window shown, full price list", start_full,
            "start-up, window shown, empty price list", start_empty);
+}
 
-  // The engine's searches, against the plain scan and the other tools.
+// The engine's searches, against the plain scan and the other tools.
+bench::EngineFigures SearchFigures(const Options& o, const std::string& folder,
+                                   const std::string& csv, const Table& table) {
+  const int r = o.repeats;
+  const std::string db_path = folder + "/Products.mdb";
   std::printf("\nSearches (rows ready, in part-number order)\n");
-  const Table table = bench::LoadTable(db_path);
   bench::EngineFigures engine = bench::MeasureEngine(db_path, table, r);
   product_db::Database* db = engine.db.get();
 
@@ -335,7 +273,15 @@ int main(int argc, char* argv[]) {
   Compared("two words (brass valve)", against_rg.ours, "rg -i -F brass | rg -i -F valve | sort",
            rg_two);
 
-  // The common word, the whole result in the real window's list.
+  return engine;
+}
+
+// The common word, the whole result in the real window's list; the list
+// and Copy at 100,000 and a million rows.
+void WindowFigures(const Options& o, const std::string& folder, const std::string& csv,
+                   const bench::EngineFigures& engine) {
+  const int r = o.repeats;
+  product_db::Database* db = engine.db.get();
   std::printf("\nThe window (offscreen Qt)\n");
   Window w(folder);
   w.WaitForItsIndex(engine.plain_scan_two_words_ms);
@@ -379,10 +325,12 @@ int main(int argc, char* argv[]) {
   copy.SetEnabled(true);
   const double copy_ms = MedianMs(r, [&] { copy.Click.Raise(); });
   Line("Copy of 100,000 selected rows", copy_ms, Check(copy_ms <= 100, "<= 100 ms"));
+}
 
-  // Launch to first answer: the real program on an X server, a part number
-  // typed at once, Enter; until its rows are on the clipboard (Ctrl+A Ctrl+C
-  // queued behind the Enter), against the same with a one-row list.
+// Launch to first answer: the real program on an X server, a part number
+// typed at once, Enter; until its rows are on the clipboard (Ctrl+A Ctrl+C
+// queued behind the Enter), against the same with a one-row list.
+void LaunchFigures(const Options& o, const std::string& folder) {
   if (!o.program.empty() && !o.launch_script.empty()) {
     std::printf("\nThe real program (Xvfb)\n");
     const std::string one_row = EnsureOneRow(o);
@@ -407,82 +355,10 @@ int main(int argc, char* argv[]) {
          Check(large > 0 && small > 0 && large <= 1.5 * small, "<= 1.5 x one-row list"));
     Compared("launch to first answer", large, "launch to first answer, one-row list", small);
   }
+}
 
-  // The import compares the new list with the one it replaces: the real
-  // corvanta-import of the catalog over a copy of its own list, with the
-  // comparison and without it (--allow-empty compares nothing), in turns.
-  if (!o.program.empty()) {
-    std::printf("\nImport\n");
-    const std::string tool = (fs::path(o.program).parent_path() / "corvanta-import").string();
-    const std::string scratch = (fs::path(o.data) / "import-scratch.mdb").string();
-    double import_peak_mib = 0;  // the largest of the imports below
-    const auto import_ms = [&](const char* options) {
-      fs::copy_file(db_path, scratch, fs::copy_options::overwrite_existing);
-      const auto started = std::chrono::steady_clock::now();
-      import_peak_mib = std::max(
-          import_peak_mib, bench::ShellPeakRssMiB("'" + tool + "' '" + csv + "' --into '" +
-                                                  scratch + "' " + options + " > /dev/null 2>&1"));
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-          .count();
-    };
-    std::vector<double> plain;
-    std::vector<double> compared;
-    for (int i = 0; i < 3; ++i) {
-      plain.push_back(import_ms("--allow-empty"));
-      compared.push_back(import_ms("--accept-changes"));
-    }
-    // A first import against the sqlite3 shell's bulk path into the same
-    // table (.import into it bare, then its two indexes), timed in turns so
-    // that a busy machine slows both alike.
-    const std::string bulk_script = (fs::path(o.data) / "bulk-import.sql").string();
-    {
-      std::ofstream script(bulk_script);
-      script << "CREATE TABLE Product (PartNumber TEXT, D2IReference TEXT, ListPrice TEXT, "
-                "PartDescription TEXT);\n.import --csv --skip 1 '"
-             << csv << "' Product\n"
-             << product_db::ProductIndexesSql();
-    }
-    const auto first_import_ms = [&](const std::string& command) {
-      fs::remove(scratch);
-      const auto started = std::chrono::steady_clock::now();
-      bench::Shell(command + " > /dev/null 2>&1");
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-          .count();
-    };
-    const std::string ours = "'" + tool + "' '" + csv + "' --into '" + scratch + "'";
-    const std::string shell = "sqlite3 '" + scratch + "' < '" + bulk_script + "'";
-    std::vector<double> first;
-    std::vector<double> bulk;
-    for (int i = 0; i < 3; ++i) {
-      first.push_back(first_import_ms(ours));
-      bulk.push_back(first_import_ms(shell));
-    }
-    fs::remove(bulk_script);
-    fs::remove(scratch);
-    std::sort(first.begin(), first.end());
-    std::sort(bulk.begin(), bulk.end());
-    std::sort(plain.begin(), plain.end());
-    std::sort(compared.begin(), compared.end());
-    Line("sqlite3 shell's bulk path: .import, then the two indexes", bulk[1]);
-    Line("first import of the catalog (CSV)", first[1],
-         Check(first[1] <= 1.0 * bulk[1], "<= 1.0 x the sqlite3 shell's bulk path"));
-    Compared("first import of the catalog", first[1], "sqlite3 shell .import and CREATE INDEX",
-             bulk[1]);
-    Line("import of the catalog (CSV), not compared", plain[1]);
-    Line("import of the catalog, compared with the list it replaces", compared[1],
-         Check(compared[1] <= 1.2 * plain[1], "<= 1.2 x not compared"));
-    Compared("import compared with the list replaced", compared[1], "import not compared",
-             plain[1]);
-    // 1.5 GB for ten million parts, and no more for fewer.
-    const double import_limit_mib = 1536.0 * std::max(1.0, static_cast<double>(o.rows) / 1e7);
-    std::printf("  %-64s %10.0f MiB  %s\n", "peak resident memory, import of the catalog",
-                import_peak_mib,
-                Check(import_peak_mib > 0 && import_peak_mib <= import_limit_mib,
-                      "<= " + std::to_string(static_cast<int>(import_limit_mib)) + " MiB")
-                    .c_str());
-    SpreadsheetImport(o, tool);
-  }
-
+// The window's peak memory after the searches, in a process of its own.
+void MemoryFigures(const Options& o, const std::string& folder) {
   std::printf("\nMemory\n");
   const std::string probe =
       bench::Shell("'" + fs::read_symlink("/proc/self/exe").string() + "' --memory-probe '" +
@@ -493,6 +369,40 @@ int main(int argc, char* argv[]) {
   std::printf(
       "  %-64s %10.0f MiB  %s\n", "peak resident memory, window after the searches above", peak,
       Check(peak <= limit, "<= " + std::to_string(static_cast<int>(limit)) + " MiB").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc == 3 && std::string(argv[1]) == "--peak-memory-of")
+    return bench::PrintPeakRssOf(argv[2]);
+  Options o;
+  if (!ParseOptions(argc, argv, o)) return 2;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  toolkit::qt::ConfigureApplication(application);
+  if (!o.memory_probe.empty()) return MemoryProbe(o.memory_probe, o.rows);
+
+  std::string csv;
+  const std::string folder = EnsureCatalog(o, &csv);
+  const std::string empty = EnsureEmpty(o);
+  const std::string db_path = folder + "/Products.mdb";
+  std::printf("corvanta-bench: %llu rows (%s, %.0f MB as CSV), median of %d runs\n\n",
+              static_cast<unsigned long long>(o.rows), db_path.c_str(),
+              static_cast<double>(fs::file_size(csv)) / 1e6, o.repeats);
+
+  StartUpFigures(o, folder, empty);
+  std::printf("\nSearches (rows ready, in part-number order)\n");
+  const Table table = bench::LoadTable(db_path);
+  const bench::EngineFigures engine = SearchFigures(o, folder, csv, table);
+  WindowFigures(o, folder, csv, engine);
+  LaunchFigures(o, folder);
+  // The import's figures: the real corvanta-import beside the program.
+  if (!o.program.empty()) {
+    bench::ImportFigures({(fs::path(o.program).parent_path() / "corvanta-import").string(), o.data,
+                          csv, db_path, o.rows});
+  }
+  MemoryFigures(o, folder);
 
   WriteJson(o.json);
   std::printf("\nfigures written to %s\n", o.json.c_str());

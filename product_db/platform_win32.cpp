@@ -12,18 +12,16 @@
 #include <set>
 
 #include "product_db/platform_file.h"
+#include "product_db/platform_win32_files.h"
 #include "toolkit/utf8_path.h"
 
 namespace product_db::platform {
 
-namespace {
+using win32::FileIndex;
+using win32::kShareAll;
+using win32::Wide;
 
-// Every handle on the price list lets other programs read, write, rename and
-// delete it: Windows refuses to replace a file that a handle without
-// FILE_SHARE_DELETE holds, and a window open at the counter must never stop
-// the manager's import (or a copy over the file) from putting a new list in
-// its place.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+namespace {
 
 // FILETIME counts 100 ns from 1601; ours count ns from 1970.
 constexpr std::int64_t kFiletimeAt1970 = 116444736000000000LL;
@@ -34,32 +32,7 @@ std::int64_t Join(DWORD high, DWORD low) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32U) | low);
 }
 
-// The path as Windows takes it; empty when it is no UTF-8 text.
-std::wstring Wide(const std::string& path) {
-  try {
-    return toolkit::Utf8Path(path).wstring();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// The file's index on its volume (FileInternalInformation): what
-// GetFileInformationByHandle gives as nFileIndexHigh/Low, without also
-// asking for the volume's serial number, which costs a search far more than
-// the rest of its look at the file (half a millisecond under Wine).
-constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
-bool FileIndex(HANDLE handle, std::uint64_t& index) {
-  LARGE_INTEGER internal{};
-  IO_STATUS_BLOCK status{};
-  if (!NT_SUCCESS(::NtQueryInformationFile(handle, &status, &internal, sizeof internal,
-                                           kFileInternalInformation))) {
-    return false;
-  }
-  index = static_cast<std::uint64_t>(internal.QuadPart);
-  return true;
-}
 
 // The volume serial number of the file at `path`, asked of Windows again
 // only when another file (another index) stands there: the same file at the
@@ -97,162 +70,6 @@ CreateFailure FromError(DWORD error) {
     default:
       return CreateFailure::kIo;
   }
-}
-
-// ---- The readers' VFS: SQLite's win32 one, but the main database file is
-// opened sharing everything (kShareAll), and only while it is being read.
-// Windows refuses to move a file over one that any program holds open,
-// whatever the sharing: between searches the window holds nothing open
-// (ReleaseOpenFiles), and opens the file again, by its path, when it next
-// reads it. A different file found there then is refused, never read as
-// the rest of the old one. The readers' connections are immutable, so the
-// file needs no locks and is only ever read.
-
-struct OpenState {
-  std::mutex mutex;
-  std::wstring path;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  std::uint64_t index = 0;
-};
-
-struct SharedFile {
-  sqlite3_file base;
-  OpenState* state;
-};
-
-std::mutex g_open_mutex;
-std::set<OpenState*> g_open;
-
-// The file's handle, opened again if it was let go; INVALID_HANDLE_VALUE
-// when the file cannot be opened or is no longer the one first opened.
-// Called with the state's mutex held.
-HANDLE Held(OpenState& state) {
-  if (state.handle != INVALID_HANDLE_VALUE) return state.handle;
-  const HANDLE handle = ::CreateFileW(state.path.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return handle;
-  std::uint64_t index = 0;
-  if (!FileIndex(handle, index) || index != state.index) {
-    ::CloseHandle(handle);
-    return INVALID_HANDLE_VALUE;
-  }
-  state.handle = handle;
-  return handle;
-}
-
-OpenState& StateOf(sqlite3_file* file) { return *reinterpret_cast<SharedFile*>(file)->state; }
-
-int SharedClose(sqlite3_file* file) {
-  OpenState* state = reinterpret_cast<SharedFile*>(file)->state;
-  {
-    const std::lock_guard<std::mutex> lock(g_open_mutex);
-    g_open.erase(state);
-  }
-  if (state->handle != INVALID_HANDLE_VALUE) ::CloseHandle(state->handle);
-  delete state;
-  return SQLITE_OK;
-}
-
-int SharedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-  OpenState& state = StateOf(file);
-  const std::lock_guard<std::mutex> lock(state.mutex);
-  const HANDLE handle = Held(state);
-  if (handle == INVALID_HANDLE_VALUE) return SQLITE_IOERR_READ;
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFU);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32U);
-  DWORD got = 0;
-  if (::ReadFile(handle, buffer, static_cast<DWORD>(amount), &got, &at) == 0 &&
-      ::GetLastError() != ERROR_HANDLE_EOF) {
-    return SQLITE_IOERR_READ;
-  }
-  if (got < static_cast<DWORD>(amount)) {
-    // SQLite's rule for a short read: the rest reads as zeros.
-    std::memset(static_cast<char*>(buffer) + got, 0, static_cast<std::size_t>(amount) - got);
-    return SQLITE_IOERR_SHORT_READ;
-  }
-  return SQLITE_OK;
-}
-
-int SharedWrite(sqlite3_file* /*file*/, const void* /*buffer*/, int /*amount*/,
-                sqlite3_int64 /*offset*/) {
-  return SQLITE_READONLY;
-}
-int SharedTruncate(sqlite3_file* /*file*/, sqlite3_int64 /*size*/) { return SQLITE_READONLY; }
-int SharedSync(sqlite3_file* /*file*/, int /*flags*/) { return SQLITE_OK; }
-
-int SharedFileSize(sqlite3_file* file, sqlite3_int64* size) {
-  OpenState& state = StateOf(file);
-  const std::lock_guard<std::mutex> lock(state.mutex);
-  const HANDLE handle = Held(state);
-  LARGE_INTEGER got{};
-  if (handle == INVALID_HANDLE_VALUE || ::GetFileSizeEx(handle, &got) == 0) {
-    return SQLITE_IOERR_FSTAT;
-  }
-  *size = got.QuadPart;
-  return SQLITE_OK;
-}
-
-int SharedLock(sqlite3_file* /*file*/, int /*level*/) { return SQLITE_OK; }
-int SharedCheckReservedLock(sqlite3_file* /*file*/, int* reserved) {
-  *reserved = 0;
-  return SQLITE_OK;
-}
-int SharedFileControl(sqlite3_file* /*file*/, int /*op*/, void* /*argument*/) {
-  return SQLITE_NOTFOUND;
-}
-int SharedSectorSize(sqlite3_file* /*file*/) { return 4096; }
-int SharedDeviceCharacteristics(sqlite3_file* /*file*/) { return SQLITE_IOCAP_IMMUTABLE; }
-
-const sqlite3_io_methods kSharedMethods = {1,
-                                           SharedClose,
-                                           SharedRead,
-                                           SharedWrite,
-                                           SharedTruncate,
-                                           SharedSync,
-                                           SharedFileSize,
-                                           SharedLock,
-                                           SharedLock,
-                                           SharedCheckReservedLock,
-                                           SharedFileControl,
-                                           SharedSectorSize,
-                                           SharedDeviceCharacteristics,
-                                           nullptr,
-                                           nullptr,
-                                           nullptr,
-                                           nullptr,
-                                           nullptr,
-                                           nullptr};
-
-sqlite3_vfs* Win32Vfs() { return sqlite3_vfs_find("win32"); }
-
-int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int flags,
-               int* out_flags) {
-  const bool main_read_only =
-      name != nullptr && (flags & SQLITE_OPEN_MAIN_DB) != 0 && (flags & SQLITE_OPEN_READONLY) != 0;
-  if (!main_read_only) return Win32Vfs()->xOpen(Win32Vfs(), name, file, flags, out_flags);
-  file->pMethods = nullptr;
-  const std::wstring wide = Wide(name);
-  if (wide.empty()) return SQLITE_CANTOPEN;
-  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return SQLITE_CANTOPEN;
-  auto* state = new OpenState;
-  state->path = wide;
-  state->handle = handle;
-  if (!FileIndex(handle, state->index)) {
-    ::CloseHandle(handle);
-    delete state;
-    return SQLITE_CANTOPEN;
-  }
-  {
-    const std::lock_guard<std::mutex> lock(g_open_mutex);
-    g_open.insert(state);
-  }
-  reinterpret_cast<SharedFile*>(file)->state = state;
-  file->pMethods = &kSharedMethods;
-  if (out_flags != nullptr) *out_flags = SQLITE_OPEN_READONLY;
-  return SQLITE_OK;
 }
 
 }  // namespace
@@ -447,32 +264,6 @@ CreateFailure MoveIntoPlace(const std::string& from, const std::string& to) {
 void RemoveFile(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (!wide.empty()) ::DeleteFileW(wide.c_str());
-}
-
-const char* ReaderVfs() {
-  static sqlite3_vfs vfs;
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    vfs = *Win32Vfs();
-    vfs.zName = "corvanta-shared-read";
-    vfs.pNext = nullptr;
-    vfs.szOsFile = std::max(vfs.szOsFile, static_cast<int>(sizeof(SharedFile)));
-    vfs.xOpen = SharedOpen;
-    sqlite3_vfs_register(&vfs, 0);
-  });
-  return vfs.zName;
-}
-
-const char* WriterVfs() { return nullptr; }
-
-void ReleaseOpenFiles() {
-  const std::lock_guard<std::mutex> lock(g_open_mutex);
-  for (OpenState* state : g_open) {
-    const std::lock_guard<std::mutex> file_lock(state->mutex);
-    if (state->handle == INVALID_HANDLE_VALUE) continue;
-    ::CloseHandle(state->handle);
-    state->handle = INVALID_HANDLE_VALUE;
-  }
 }
 
 }  // namespace product_db::platform
