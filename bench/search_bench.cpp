@@ -392,7 +392,6 @@ int main(int argc, char* argv[]) {
               static_cast<double>(fs::file_size(csv)) / 1e6, o.repeats);
 
   StartUpFigures(o, folder, empty);
-  std::printf("\nSearches (rows ready, in part-number order)\n");
   const Table table = bench::LoadTable(db_path);
   const bench::EngineFigures engine = SearchFigures(o, folder, csv, table);
   WindowFigures(o, folder, csv, engine);
