@@ -93,7 +93,7 @@ lint:
 	$(CONFIGURE)
 	$(MAKE) build
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
-	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/(app|bench|product_db|search_window|toolkit|tools|tests)/.*\.cpp$$' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
+	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/(app|base|bench|price_import|product_db|search_window|text|toolkit|tools|tests)/.*\.cpp$$' >$(BUILD_DIR)/clang-tidy.log 2>&1 || \
 	  { grep -E 'error|warning' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 	scripts/generate-case-fold-table | diff -u text/case_fold_table.inc -
 

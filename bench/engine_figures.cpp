@@ -115,14 +115,14 @@ std::vector<std::string> Ours(product_db::Database& db, const std::string& sql) 
   return parts;
 }
 
-EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int repeats) {
-  const int r = repeats;
-  const std::string two_words = search_window::DescriptionStatement("brass valve");
-  const std::string common = search_window::DescriptionStatement("nut");
-  const std::string prefix = search_window::PartNumberStatement("ab12");
+namespace {
 
-  // Right after opening, before the table is in memory: the search is
-  // answered from the file. From the open to the rows.
+// Right after opening, before the table is in memory: the first searches,
+// answered from the file, and the reading of the table, against SQLite's
+// full read of it.
+void FiguresRightAfterOpening(const std::string& db_path, const Table& table,
+                              const std::string& two_words, const std::string& prefix) {
+  // From the open to the rows.
   const double full_read = MedianMs(3, [&] { SqliteFullRead(db_path); });
   Line("SQLite full read: every value of the table once", full_read);
   const auto full_read_run = [&] { SqliteFullRead(db_path); };
@@ -165,6 +165,17 @@ EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int 
   Line("reading the table into memory (the background work)", read.ours,
        Check(read.ours <= 1.5 * read.reference, "<= 1.5 x SQLite full read"));
   Compared("reading the table into memory", read.ours, "SQLite full read", read.reference);
+}
+
+}  // namespace
+
+EngineFigures MeasureEngine(const std::string& db_path, const Table& table, int repeats) {
+  const int r = repeats;
+  const std::string two_words = search_window::DescriptionStatement("brass valve");
+  const std::string common = search_window::DescriptionStatement("nut");
+  const std::string prefix = search_window::PartNumberStatement("ab12");
+
+  FiguresRightAfterOpening(db_path, table, two_words, prefix);
 
   EngineFigures figures;
   figures.db = product_db::DBEngine().OpenDatabase(db_path, 4);

@@ -81,19 +81,30 @@ void SpreadsheetImport(const std::string& data, const std::string& tool) {
 
 }  // namespace
 
-void ImportFigures(const ImportSetup& setup) {
-  const std::string& tool = setup.tool;
-  std::printf("\nImport\n");
-  const std::string scratch = (fs::path(setup.data) / "import-scratch.mdb").string();
+namespace {
+
+// The middle of three runs, in milliseconds.
+double Middle(std::vector<double> runs) {
+  std::sort(runs.begin(), runs.end());
+  return runs[1];
+}
+
+double ElapsedMs(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+      .count();
+}
+
+// The import over a copy of the catalog's own list, compared with it and not
+// (--allow-empty compares nothing), in turns; and its peak memory.
+void ComparedImports(const ImportSetup& setup, const std::string& scratch) {
   double import_peak_mib = 0;  // the largest of the imports below
   const auto import_ms = [&](const char* options) {
     fs::copy_file(setup.list, scratch, fs::copy_options::overwrite_existing);
     const auto started = std::chrono::steady_clock::now();
-    import_peak_mib = std::max(
-        import_peak_mib, bench::ShellPeakRssMiB("'" + tool + "' '" + setup.csv + "' --into '" +
-                                                scratch + "' " + options + " > /dev/null 2>&1"));
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-        .count();
+    import_peak_mib = std::max(import_peak_mib,
+                               ShellPeakRssMiB("'" + setup.tool + "' '" + setup.csv + "' --into '" +
+                                               scratch + "' " + options + " > /dev/null 2>&1"));
+    return ElapsedMs(started);
   };
   std::vector<double> plain;
   std::vector<double> compared;
@@ -101,9 +112,26 @@ void ImportFigures(const ImportSetup& setup) {
     plain.push_back(import_ms("--allow-empty"));
     compared.push_back(import_ms("--accept-changes"));
   }
-  // A first import against the sqlite3 shell's bulk path into the same
-  // table (.import into it bare, then its two indexes), timed in turns so
-  // that a busy machine slows both alike.
+  const double not_compared = Middle(plain);
+  const double with_comparison = Middle(compared);
+  Line("import of the catalog (CSV), not compared", not_compared);
+  Line("import of the catalog, compared with the list it replaces", with_comparison,
+       Check(with_comparison <= 1.2 * not_compared, "<= 1.2 x not compared"));
+  Compared("import compared with the list replaced", with_comparison, "import not compared",
+           not_compared);
+  // 1.5 GB for ten million parts, and no more for fewer.
+  const double import_limit_mib = 1536.0 * std::max(1.0, static_cast<double>(setup.rows) / 1e7);
+  std::printf("  %-64s %10.0f MiB  %s\n", "peak resident memory, import of the catalog",
+              import_peak_mib,
+              Check(import_peak_mib > 0 && import_peak_mib <= import_limit_mib,
+                    "<= " + std::to_string(static_cast<int>(import_limit_mib)) + " MiB")
+                  .c_str());
+}
+
+// A first import against the sqlite3 shell's bulk path into the same table
+// (.import into it bare, then its two indexes), timed in turns so that a
+// busy machine slows both alike.
+void FirstImports(const ImportSetup& setup, const std::string& scratch) {
   const std::string bulk_script = (fs::path(setup.data) / "bulk-import.sql").string();
   {
     std::ofstream script(bulk_script);
@@ -115,11 +143,10 @@ void ImportFigures(const ImportSetup& setup) {
   const auto first_import_ms = [&](const std::string& command) {
     fs::remove(scratch);
     const auto started = std::chrono::steady_clock::now();
-    bench::Shell(command + " > /dev/null 2>&1");
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-        .count();
+    Shell(command + " > /dev/null 2>&1");
+    return ElapsedMs(started);
   };
-  const std::string ours = "'" + tool + "' '" + setup.csv + "' --into '" + scratch + "'";
+  const std::string ours = "'" + setup.tool + "' '" + setup.csv + "' --into '" + scratch + "'";
   const std::string shell = "sqlite3 '" + scratch + "' < '" + bulk_script + "'";
   std::vector<double> first;
   std::vector<double> bulk;
@@ -128,28 +155,24 @@ void ImportFigures(const ImportSetup& setup) {
     bulk.push_back(first_import_ms(shell));
   }
   fs::remove(bulk_script);
+  const double ours_ms = Middle(first);
+  const double bulk_ms = Middle(bulk);
+  Line("sqlite3 shell's bulk path: .import, then the two indexes", bulk_ms);
+  Line("first import of the catalog (CSV)", ours_ms,
+       Check(ours_ms <= 1.0 * bulk_ms, "<= 1.0 x the sqlite3 shell's bulk path"));
+  Compared("first import of the catalog", ours_ms, "sqlite3 shell .import and CREATE INDEX",
+           bulk_ms);
+}
+
+}  // namespace
+
+void ImportFigures(const ImportSetup& setup) {
+  std::printf("\nImport\n");
+  const std::string scratch = (fs::path(setup.data) / "import-scratch.mdb").string();
+  FirstImports(setup, scratch);
+  ComparedImports(setup, scratch);
   fs::remove(scratch);
-  std::sort(first.begin(), first.end());
-  std::sort(bulk.begin(), bulk.end());
-  std::sort(plain.begin(), plain.end());
-  std::sort(compared.begin(), compared.end());
-  Line("sqlite3 shell's bulk path: .import, then the two indexes", bulk[1]);
-  Line("first import of the catalog (CSV)", first[1],
-       Check(first[1] <= 1.0 * bulk[1], "<= 1.0 x the sqlite3 shell's bulk path"));
-  Compared("first import of the catalog", first[1], "sqlite3 shell .import and CREATE INDEX",
-           bulk[1]);
-  Line("import of the catalog (CSV), not compared", plain[1]);
-  Line("import of the catalog, compared with the list it replaces", compared[1],
-       Check(compared[1] <= 1.2 * plain[1], "<= 1.2 x not compared"));
-  Compared("import compared with the list replaced", compared[1], "import not compared", plain[1]);
-  // 1.5 GB for ten million parts, and no more for fewer.
-  const double import_limit_mib = 1536.0 * std::max(1.0, static_cast<double>(setup.rows) / 1e7);
-  std::printf("  %-64s %10.0f MiB  %s\n", "peak resident memory, import of the catalog",
-              import_peak_mib,
-              Check(import_peak_mib > 0 && import_peak_mib <= import_limit_mib,
-                    "<= " + std::to_string(static_cast<int>(import_limit_mib)) + " MiB")
-                  .c_str());
-  SpreadsheetImport(setup.data, tool);
+  SpreadsheetImport(setup.data, setup.tool);
 }
 
 }  // namespace bench

@@ -214,6 +214,12 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
                    });
   if (!one_done || !two_done) return false;
 
+  MergeHalves(one, two, order);
+  return true;
+}
+
+void ProductIndex::MergeHalves(SortedPart& one, SortedPart& two,
+                               std::vector<std::uint32_t>& order) {
   // The second half's rows follow the first's.
   const std::size_t offset = one.read.Rows();
   if (offset + two.read.Rows() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
@@ -259,7 +265,6 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
   two.rows = {};
   two.heads = {};
   one.read.Append(std::move(two.read));
-  return true;
 }
 
 bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select,

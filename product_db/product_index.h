@@ -101,6 +101,9 @@ class ProductIndex {
   static bool ReadInHalves(const SqliteDatabase& db, const std::string& table,
                            const std::string& from, const BuildControl* control, SortedPart& read,
                            std::vector<std::uint32_t>& order);
+  // The halves' sorted rows merged into `order`, the second half's rows
+  // after the first's; `one` then holds both halves' read rows.
+  static void MergeHalves(SortedPart& one, SortedPart& two, std::vector<std::uint32_t>& order);
   // Takes what `read` holds, with the rows in `order`.
   void LayOut(IndexedTable&& read, std::vector<std::uint32_t> order);
 

@@ -108,6 +108,80 @@ DryRunResult Refused(const SourceError& error, const ImportArguments& args, Voic
   return Ended(kExitFailure);
 }
 
+// The question a manager is asked where the import would refuse: rows that
+// cannot be imported, no parts, or a list that looks like a mistake. All is
+// said once, when no question is left.
+std::optional<Question> ManagersQuestion(const ImportArguments& args, const Tally& tally,
+                                         ChangeWatch& changes) {
+  if (!tally.bad.empty() && !args.skip_bad_rows) return BadRowsQuestion(tally);
+  if (tally.rows == 0 && !args.allow_empty) {
+    return Question{
+        "The file holds no parts.", "Empty the price list?", {{"", {"--allow-empty"}}}, false};
+  }
+  if (CompareLists(args, changes, true)) {
+    return Question{InPlainWords(*changes.changes.WhyItLooksWrong()),
+                    "Replace the price list anyway?",
+                    {{"", {"--accept-changes"}}},
+                    false};
+  }
+  return std::nullopt;
+}
+
+// The rows left out and the parts counted, in the words of each voice.
+void PrintRowCounts(const ImportArguments& args, const Tally& tally, Voice voice) {
+  if (voice == Voice::kCommandLine) {
+    for (const BadRow& s : tally.bad) {
+      std::printf("%s %s: %s\n", args.skip_bad_rows ? "would skip" : "bad row:", s.where.c_str(),
+                  s.problem.c_str());
+    }
+    std::printf("%lld rows would be imported, %s.\n", tally.rows,
+                Counts(tally, args.skip_bad_rows).c_str());
+  } else {
+    constexpr std::size_t kBadShown = 5;
+    for (std::size_t i = 0; i < tally.bad.size() && i < kBadShown; ++i) {
+      std::printf("Left out: %s: %s\n", tally.bad[i].where.c_str(),
+                  InPlainWords(tally.bad[i].problem).c_str());
+    }
+    if (tally.bad.size() > kBadShown) {
+      std::printf("Left out: %zu rows more\n", tally.bad.size() - kBadShown);
+    }
+    std::printf("%s.\n", Parts(tally.rows).c_str());
+  }
+}
+
+// What the import would do with the list at the target: refuse it, and
+// why (its exit status), or replace it.
+std::optional<int> SayWhatItWouldDo(const ImportArguments& args, const Tally& tally,
+                                    ChangeWatch& changes, Voice voice) {
+  const bool asking = voice == Voice::kManager;
+  if (!tally.bad.empty() && !args.skip_bad_rows) {
+    std::printf("The import would stop at the first bad row; %s would stay as it is. %s\n",
+                args.target.c_str(), kBadRowAdvice);
+    return kExitFailure;
+  }
+  if (tally.rows == 0 && !args.allow_empty) {
+    std::printf("The import would refuse a source with no rows (--allow-empty to allow it).\n");
+    return kExitFailure;
+  }
+  if (asking) {
+    if (changes.compared) std::printf("%s", changes.changes.Summary().c_str());
+  } else if (const auto wrong = CompareLists(args, changes, false)) {
+    std::cerr << "corvanta-import: " << args.source << ": " << *wrong << "\n";
+    std::printf("The import would refuse this list; %s would stay as it is.\n",
+                args.target.c_str());
+    return kExitFailure;
+  }
+  if (!asking) {
+    std::printf("The import would replace %s, with prices as of %s.\n", args.target.c_str(),
+                args.prices_date.c_str());
+  }
+  if (const auto backup = AccessBackupName(args.target)) {
+    std::printf("%s is an Access database: it would be kept as %s.\n", args.target.c_str(),
+                backup->c_str());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DryRunResult DryRun(const ImportArguments& args, Voice voice) {
@@ -135,66 +209,12 @@ DryRunResult DryRun(const ImportArguments& args, Voice voice) {
       return Ended(kExitInterrupted);
     }
     if (asking && before.regular && !Unchanged(before, SourceFileNow(args.source))) SourceChanged();
-    if (asking && !tally.bad.empty() && !args.skip_bad_rows) {
-      return Asking(BadRowsQuestion(tally));
-    }
-    if (asking && tally.rows == 0 && !args.allow_empty) {
-      return Asking(Question{
-          "The file holds no parts.", "Empty the price list?", {{"", {"--allow-empty"}}}, false});
-    }
     if (asking) {
-      // All is said once, when no question is left.
-      if (const auto wrong = CompareLists(args, changes, true)) {
-        return Asking(Question{InPlainWords(*changes.changes.WhyItLooksWrong()),
-                               "Replace the price list anyway?",
-                               {{"", {"--accept-changes"}}},
-                               false});
-      }
+      if (auto question = ManagersQuestion(args, tally, changes)) return Asking(*question);
     }
     PrintSummary(args, *source, voice, shown);
-    if (!asking) {
-      for (const BadRow& s : tally.bad) {
-        std::printf("%s %s: %s\n", args.skip_bad_rows ? "would skip" : "bad row:", s.where.c_str(),
-                    s.problem.c_str());
-      }
-      std::printf("%lld rows would be imported, %s.\n", tally.rows,
-                  Counts(tally, args.skip_bad_rows).c_str());
-    } else {
-      constexpr std::size_t kBadShown = 5;
-      for (std::size_t i = 0; i < tally.bad.size() && i < kBadShown; ++i) {
-        std::printf("Left out: %s: %s\n", tally.bad[i].where.c_str(),
-                    InPlainWords(tally.bad[i].problem).c_str());
-      }
-      if (tally.bad.size() > kBadShown) {
-        std::printf("Left out: %zu rows more\n", tally.bad.size() - kBadShown);
-      }
-      std::printf("%s.\n", Parts(tally.rows).c_str());
-    }
-    if (!tally.bad.empty() && !args.skip_bad_rows) {
-      std::printf("The import would stop at the first bad row; %s would stay as it is. %s\n",
-                  args.target.c_str(), kBadRowAdvice);
-      return Ended(kExitFailure);
-    }
-    if (tally.rows == 0 && !args.allow_empty) {
-      std::printf("The import would refuse a source with no rows (--allow-empty to allow it).\n");
-      return Ended(kExitFailure);
-    }
-    if (asking) {
-      if (changes.compared) std::printf("%s", changes.changes.Summary().c_str());
-    } else if (const auto wrong = CompareLists(args, changes, false)) {
-      std::cerr << "corvanta-import: " << args.source << ": " << *wrong << "\n";
-      std::printf("The import would refuse this list; %s would stay as it is.\n",
-                  args.target.c_str());
-      return Ended(kExitFailure);
-    }
-    if (!asking) {
-      std::printf("The import would replace %s, with prices as of %s.\n", args.target.c_str(),
-                  args.prices_date.c_str());
-    }
-    if (const auto backup = AccessBackupName(args.target)) {
-      std::printf("%s is an Access database: it would be kept as %s.\n", args.target.c_str(),
-                  backup->c_str());
-    }
+    PrintRowCounts(args, tally, voice);
+    if (const auto status = SayWhatItWouldDo(args, tally, changes, voice)) return Ended(*status);
     WriteReport(args, changes);
     DryRunResult done = Ended(0);
     done.rows = tally.rows;

@@ -119,112 +119,64 @@ bool DeviceName(const std::string& path) {
 }
 #endif
 
-constexpr const char* kOptionsWithValues[] = {
-    "--into",       "--report", "--encoding", "--column",    "--without",
-    "--header-row", "--as-of",  "--sheet",    "--delimiter", "--decimal"};
+constexpr const char* kSourceOptions[] = {"--encoding", "--column",    "--without", "--header-row",
+                                          "--sheet",    "--delimiter", "--decimal"};
 
-}  // namespace
-
-bool OptionTakesValue(const std::string& option) {
-  return std::find(std::begin(kOptionsWithValues), std::end(kOptionsWithValues), option) !=
-         std::end(kOptionsWithValues);
+// One of the options that say what the source holds, with its value
+// (nullptr when none followed): the usage's status when the value is wrong.
+std::optional<int> SourceOption(const std::string& arg, const char* given, SourceOptions& options) {
+  if (arg == "--encoding") {
+    if (given == nullptr) return Usage("--encoding needs a name");
+    options.encoding = given;
+  } else if (arg == "--column") {
+    const std::string choice = given != nullptr ? given : "";
+    const std::size_t equals = choice.find('=');
+    const auto column = OurColumn(choice.substr(0, equals));
+    if (equals == std::string::npos || !column) {
+      return Usage(
+          "--column takes OURS=THEIRS, OURS one of PartNumber, D2IReference, ListPrice, "
+          "PartDescription");
+    }
+    options.columns.emplace_back(*column, choice.substr(equals + 1));
+  } else if (arg == "--without") {
+    const auto column = OurColumn(given != nullptr ? given : "");
+    if (!column ||
+        (*column != product_db::kListPriceAt && *column != product_db::kPartDescriptionAt)) {
+      return Usage("--without takes ListPrice or PartDescription");
+    }
+    options.without.push_back(*column);
+  } else if (arg == "--header-row") {
+    char* end = nullptr;
+    const unsigned long row = given != nullptr ? std::strtoul(given, &end, 10) : 0;
+    if (given == nullptr || *end != '\0' || row == 0 || row > 1'048'576) {
+      return Usage("--header-row takes the number of the header's line or row, e.g. 4");
+    }
+    options.header_row = static_cast<std::uint32_t>(row);
+  } else if (arg == "--sheet") {
+    if (given == nullptr) return Usage("--sheet needs a sheet's name");
+    options.sheet = given;
+  } else if (arg == "--delimiter") {
+    const std::string delimiter = given != nullptr ? given : "";
+    if (delimiter == "tab" || delimiter == "\\t") {
+      options.delimiter = '\t';
+    } else if (delimiter.size() == 1 && delimiter != "\"" && delimiter != "\n" &&
+               delimiter != "\r") {
+      options.delimiter = delimiter[0];
+    } else {
+      return Usage("--delimiter takes one character (or tab)");
+    }
+  } else if (arg == "--decimal") {
+    const std::string decimal = given != nullptr ? given : "";
+    if (decimal != "." && decimal != ",") {
+      return Usage("--decimal takes . or , (the decimal separator of a text's prices)");
+    }
+    options.decimal = decimal[0];
+  }
+  return std::nullopt;
 }
 
-std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments& args) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> const char* { return ++i < argc ? argv[i] : nullptr; };
-    if (arg == "--into") {
-      const char* path = value();
-      if (path == nullptr) return Usage("--into needs a path");
-      args.target = path;
-    } else if (arg == "--skip-bad-rows") {
-      args.skip_bad_rows = true;
-    } else if (arg == "--allow-empty") {
-      args.allow_empty = true;
-    } else if (arg == "--dry-run") {
-      args.dry_run = true;
-    } else if (arg == "--ask") {
-      args.ask = true;
-    } else if (arg == "--accept-changes") {
-      args.accept_changes = true;
-    } else if (arg == "--report") {
-      const char* path = value();
-      if (path == nullptr) return Usage("--report needs a file name");
-      args.report = path;
-    } else if (arg == "--encoding") {
-      const char* name = value();
-      if (name == nullptr) return Usage("--encoding needs a name");
-      args.source_options.encoding = name;
-    } else if (arg == "--column") {
-      const char* given = value();
-      const std::string choice = given != nullptr ? given : "";
-      const std::size_t equals = choice.find('=');
-      const auto column = OurColumn(choice.substr(0, equals));
-      if (equals == std::string::npos || !column) {
-        return Usage(
-            "--column takes OURS=THEIRS, OURS one of PartNumber, D2IReference, ListPrice, "
-            "PartDescription");
-      }
-      args.source_options.columns.emplace_back(*column, choice.substr(equals + 1));
-    } else if (arg == "--without") {
-      const char* given = value();
-      const auto column = OurColumn(given != nullptr ? given : "");
-      if (!column ||
-          (*column != product_db::kListPriceAt && *column != product_db::kPartDescriptionAt)) {
-        return Usage("--without takes ListPrice or PartDescription");
-      }
-      args.source_options.without.push_back(*column);
-    } else if (arg == "--header-row") {
-      const char* given = value();
-      char* end = nullptr;
-      const unsigned long row = given != nullptr ? std::strtoul(given, &end, 10) : 0;
-      if (given == nullptr || *end != '\0' || row == 0 || row > 1'048'576) {
-        return Usage("--header-row takes the number of the header's line or row, e.g. 4");
-      }
-      args.source_options.header_row = static_cast<std::uint32_t>(row);
-    } else if (arg == "--as-of") {
-      const char* date = value();
-      if (date == nullptr || !product_db::IsIsoDate(date)) {
-        return Usage("--as-of takes a date as YYYY-MM-DD, e.g. --as-of 2026-05-04");
-      }
-      args.prices_date = date;
-    } else if (arg == "--sheet") {
-      const char* name = value();
-      if (name == nullptr) return Usage("--sheet needs a sheet's name");
-      args.source_options.sheet = name;
-    } else if (arg == "--delimiter") {
-      const char* given = value();
-      const std::string delimiter = given != nullptr ? given : "";
-      if (delimiter == "tab" || delimiter == "\\t") {
-        args.source_options.delimiter = '\t';
-      } else if (delimiter.size() == 1 && delimiter != "\"" && delimiter != "\n" &&
-                 delimiter != "\r") {
-        args.source_options.delimiter = delimiter[0];
-      } else {
-        return Usage("--delimiter takes one character (or tab)");
-      }
-    } else if (arg == "--decimal") {
-      const char* given = value();
-      const std::string decimal = given != nullptr ? given : "";
-      if (decimal != "." && decimal != ",") {
-        return Usage("--decimal takes . or , (the decimal separator of a text's prices)");
-      }
-      args.source_options.decimal = decimal[0];
-    } else if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    } else if (arg == "--version") {
-      std::cout << "corvanta-import " CORVANTA_VERSION "\n";
-      return 0;
-    } else if (arg.starts_with("--")) {
-      return Usage("unknown option " + arg);
-    } else if (args.source.empty()) {
-      args.source = arg;
-    } else {
-      return Usage("only one SOURCE");
-    }
-  }
+// What the options leave unsaid, and what they may not say together.
+std::optional<int> Completed(ImportArguments& args) {
   if (args.source.empty()) return Usage("no SOURCE given");
   if (args.ask && args.source == "-") {
     return Usage("--ask reads its answers from standard input: give the source as a file");
@@ -244,6 +196,65 @@ std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments&
 #endif
   if (args.prices_date.empty()) args.prices_date = DefaultPricesDate(args.source);
   return std::nullopt;
+}
+
+constexpr const char* kOptionsWithValues[] = {
+    "--into",       "--report", "--encoding", "--column",    "--without",
+    "--header-row", "--as-of",  "--sheet",    "--delimiter", "--decimal"};
+
+}  // namespace
+
+bool OptionTakesValue(const std::string& option) {
+  return std::find(std::begin(kOptionsWithValues), std::end(kOptionsWithValues), option) !=
+         std::end(kOptionsWithValues);
+}
+
+std::optional<int> ParseImportArguments(int argc, char* argv[], ImportArguments& args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> const char* { return ++i < argc ? argv[i] : nullptr; };
+    if (std::find(std::begin(kSourceOptions), std::end(kSourceOptions), arg) !=
+        std::end(kSourceOptions)) {
+      if (const auto status = SourceOption(arg, value(), args.source_options)) return status;
+    } else if (arg == "--into") {
+      const char* path = value();
+      if (path == nullptr) return Usage("--into needs a path");
+      args.target = path;
+    } else if (arg == "--skip-bad-rows") {
+      args.skip_bad_rows = true;
+    } else if (arg == "--allow-empty") {
+      args.allow_empty = true;
+    } else if (arg == "--dry-run") {
+      args.dry_run = true;
+    } else if (arg == "--ask") {
+      args.ask = true;
+    } else if (arg == "--accept-changes") {
+      args.accept_changes = true;
+    } else if (arg == "--as-of") {
+      const char* date = value();
+      if (date == nullptr || !product_db::IsIsoDate(date)) {
+        return Usage("--as-of takes a date as YYYY-MM-DD, e.g. --as-of 2026-05-04");
+      }
+      args.prices_date = date;
+    } else if (arg == "--report") {
+      const char* path = value();
+      if (path == nullptr) return Usage("--report needs a file name");
+      args.report = path;
+    } else if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "corvanta-import " CORVANTA_VERSION "\n";
+      return 0;
+    } else if (arg.starts_with("--")) {
+      return Usage("unknown option " + arg);
+    } else if (args.source.empty()) {
+      args.source = arg;
+    } else {
+      return Usage("only one SOURCE");
+    }
+  }
+  return Completed(args);
 }
 
 }  // namespace price_list

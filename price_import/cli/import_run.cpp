@@ -25,6 +25,49 @@ void CheckStillShown(const ImportArguments& args, const std::optional<SourceFile
       "import again to see what it holds now");
 }
 
+// The rows read, refused where the import must not go on: interrupted, a
+// bad row not to be skipped, or nothing to import. Its exit status, said.
+std::optional<int> RowsRefused(const ImportArguments& args, const Tally& tally, long long rows,
+                               bool quiet) {
+  if (tally.interrupted) {
+    std::cerr << "corvanta-import: interrupted. ";
+    return kExitInterrupted;
+  }
+  if (!tally.bad.empty() && !args.skip_bad_rows) {
+    std::cerr << "corvanta-import: " << args.source << ", " << tally.bad.front().where << ": "
+              << tally.bad.front().problem << ".\n"
+              << kBadRowAdvice << "\n";
+    return kExitFailure;
+  }
+  if (!quiet) {
+    for (const BadRow& s : tally.bad) {
+      std::cerr << "skipped " << s.where << ": " << s.problem << "\n";
+    }
+  }
+  if (rows == 0 && !args.allow_empty) {
+    std::cerr << "corvanta-import: " << args.source << ": no rows to import"
+              << (tally.bad.empty() ? " (it holds only its header)" : " (every row was left out)")
+              << ". A good price list is not replaced by an empty one: check the source, "
+                 "or add --allow-empty to empty the price list on purpose.\n";
+    return kExitFailure;
+  }
+  return std::nullopt;
+}
+
+void SayImported(const ImportArguments& args, const Tally& tally, long long rows, bool quiet,
+                 std::chrono::steady_clock::time_point started) {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (quiet) {
+    std::printf("Imported %s into %s in %.1f s; prices as of %s.\n", Parts(rows).c_str(),
+                args.target.c_str(), seconds, args.prices_date.c_str());
+  } else {
+    std::printf("Imported %lld rows (%s) into %s in %.1f s; prices as of %s.\n", rows,
+                Counts(tally, true).c_str(), args.target.c_str(), seconds,
+                args.prices_date.c_str());
+  }
+}
+
 }  // namespace
 
 int Import(const ImportArguments& args, Voice voice, const std::optional<SourceFileState>& shown) {
@@ -47,30 +90,9 @@ int Import(const ImportArguments& args, Voice voice, const std::optional<SourceF
       progress.Update(writer.Rows(), source->Progress());
     });
     progress.Finish();
-    if (tally.interrupted) {
-      std::cerr << "corvanta-import: interrupted. ";
+    if (const auto status = RowsRefused(args, tally, writer.Rows(), quiet)) {
       unchanged();
-      return kExitInterrupted;
-    }
-    if (!tally.bad.empty() && !args.skip_bad_rows) {
-      std::cerr << "corvanta-import: " << args.source << ", " << tally.bad.front().where << ": "
-                << tally.bad.front().problem << ".\n"
-                << kBadRowAdvice << "\n";
-      unchanged();
-      return kExitFailure;
-    }
-    if (!quiet) {
-      for (const BadRow& s : tally.bad) {
-        std::cerr << "skipped " << s.where << ": " << s.problem << "\n";
-      }
-    }
-    if (writer.Rows() == 0 && !args.allow_empty) {
-      std::cerr << "corvanta-import: " << args.source << ": no rows to import"
-                << (tally.bad.empty() ? " (it holds only its header)" : " (every row was left out)")
-                << ". A good price list is not replaced by an empty one: check the source, "
-                   "or add --allow-empty to empty the price list on purpose.\n";
-      unchanged();
-      return kExitFailure;
+      return *status;
     }
     // Read as it was shown: its reading checked it did not change meanwhile.
     CheckStillShown(args, shown);
@@ -91,16 +113,7 @@ int Import(const ImportArguments& args, Voice voice, const std::optional<SourceF
     writer.Commit();
     progress.Finish();
     if (!quiet) PrintLeftOut(*source);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (quiet) {
-      std::printf("Imported %s into %s in %.1f s; prices as of %s.\n", Parts(writer.Rows()).c_str(),
-                  args.target.c_str(), seconds, args.prices_date.c_str());
-    } else {
-      std::printf("Imported %lld rows (%s) into %s in %.1f s; prices as of %s.\n", writer.Rows(),
-                  Counts(tally, true).c_str(), args.target.c_str(), seconds,
-                  args.prices_date.c_str());
-    }
+    SayImported(args, tally, writer.Rows(), quiet, started);
     if (kept) std::printf("The Access database it replaced is kept as %s.\n", kept->c_str());
     WriteReport(args, changes);
     return 0;

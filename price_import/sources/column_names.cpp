@@ -273,23 +273,44 @@ Question ColumnQuestion(std::size_t ours, const std::vector<ColumnChoice>& colum
   return question;
 }
 
+namespace {
+
+// The columns at `columns`, as a question offers them.
+std::vector<ColumnChoice> Choices(const std::vector<std::string>& names,
+                                  const std::vector<std::string>& refs,
+                                  const std::vector<std::size_t>& columns) {
+  std::vector<ColumnChoice> offered;
+  offered.reserve(columns.size());
+  for (const std::size_t i : columns) offered.push_back({names[i], refs[i]});
+  return offered;
+}
+
+std::vector<std::string> RefsOf(const std::vector<std::string>& refs,
+                                const std::vector<std::size_t>& columns) {
+  std::vector<std::string> picked;
+  picked.reserve(columns.size());
+  for (const std::size_t i : columns) picked.push_back(refs[i]);
+  return picked;
+}
+
+}  // namespace
+
 ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices& named,
                      const std::vector<std::size_t>& required,
                      const std::vector<std::size_t>& without, const std::string& where)
     : names_(names), ours_(Assign(names, named)) {
   const std::vector<std::string> refs = ColumnRefs(names_);
-  const auto choices = [&](const std::vector<std::size_t>& columns) {
-    std::vector<ColumnChoice> offered;
-    offered.reserve(columns.size());
-    for (const std::size_t i : columns) offered.push_back({names_[i], refs[i]});
-    return offered;
-  };
-  const auto refs_of = [&](const std::vector<std::size_t>& columns) {
-    std::vector<std::string> picked;
-    picked.reserve(columns.size());
-    for (const std::size_t i : columns) picked.push_back(refs[i]);
-    return picked;
-  };
+  RefuseSeveral(where, refs);
+  if (!Feeds(kPart)) RefuseMissing(kPart, where, refs);
+  for (const std::size_t ours : required) {
+    if (!Feeds(ours) && std::find(without.begin(), without.end(), ours) == without.end()) {
+      RefuseMissing(ours, where, refs);
+    }
+  }
+}
+
+void ColumnMap::RefuseSeveral(const std::string& where,
+                              const std::vector<std::string>& refs) const {
   for (std::size_t ours = 0; ours < product_db::kProductColumns.size(); ++ours) {
     std::vector<std::size_t> same;
     for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -300,20 +321,15 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
     shown.reserve(same.size());
     for (const std::size_t i : same) shown.push_back(names_[i]);
     throw SourceError(where + ": several columns give " + OurName(ours) +
-                          ". Say which one does, one of:" + Options(refs_of(same), ours),
-                      ColumnQuestion(ours, choices(same), false,
+                          ". Say which one does, one of:" + Options(RefsOf(refs, same), ours),
+                      ColumnQuestion(ours, Choices(names_, refs, same), false,
                                      "Several columns look like the " + PlainColumnName(ours) +
                                          ": " + Quoted(shown) + "."));
   }
-  std::vector<std::size_t> missing;
-  if (!Feeds(kPart)) missing.push_back(kPart);
-  for (const std::size_t ours : required) {
-    if (!Feeds(ours) && std::find(without.begin(), without.end(), ours) == without.end()) {
-      missing.push_back(ours);
-    }
-  }
-  if (missing.empty()) return;
-  const std::size_t ours = missing.front();
+}
+
+void ColumnMap::RefuseMissing(std::size_t ours, const std::string& where,
+                              const std::vector<std::string>& refs) const {
   std::vector<std::size_t> candidates;  // names that hold one of ours, such as quantity breaks'
   std::vector<std::size_t> others;
   for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -325,7 +341,7 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
   std::vector<std::size_t> all_unused = unused;
   std::sort(all_unused.begin(), all_unused.end());
   Question question =
-      ColumnQuestion(ours, choices(unused), ours != kPart,
+      ColumnQuestion(ours, Choices(names_, refs, unused), ours != kPart,
                      "No column's name says " + PlainColumnName(ours) +
                          ". The columns of the header (" + where + "): " + Quoted(names_) + ".");
   std::string message = where + ": no column gives " + OurName(ours);
@@ -333,17 +349,17 @@ ColumnMap::ColumnMap(const std::vector<std::string>& names, const ColumnChoices&
                                      (ours == kPrice ? " to import every part at the price 0.00"
                                                      : " to import the parts without descriptions");
   if (!candidates.empty()) {
-    message += ". Say which column does, one of:" + Options(refs_of(candidates), ours);
+    message += ". Say which column does, one of:" + Options(RefsOf(refs, candidates), ours);
     if (ours != kPart) message += "\nor " + without_advice;
   } else if (ours == kPart) {
     message += all_unused.empty()
                    ? std::string(".")
-                   : ". Say which column does, one of:" + Options(refs_of(all_unused), ours);
+                   : ". Say which column does, one of:" + Options(RefsOf(refs, all_unused), ours);
   } else {
     message += ". If the source has none, " + without_advice;
     if (!all_unused.empty()) {
       message += "; if one of its other columns is it, name it, one of:" +
-                 Options(refs_of(all_unused), ours);
+                 Options(RefsOf(refs, all_unused), ours);
     }
   }
   throw SourceError(message, std::move(question));

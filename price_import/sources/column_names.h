@@ -96,6 +96,12 @@ class ColumnMap {
   std::string DescribePlainly() const;
 
  private:
+  // Refuses a header where several columns give one of ours.
+  void RefuseSeveral(const std::string& where, const std::vector<std::string>& refs) const;
+  // Refuses a header where no column gives `ours`, with the columns that may.
+  [[noreturn]] void RefuseMissing(std::size_t ours, const std::string& where,
+                                  const std::vector<std::string>& refs) const;
+
   std::vector<std::string> names_;
   std::vector<int> ours_;  // source column -> position in kProductColumns, -1 for none
 };

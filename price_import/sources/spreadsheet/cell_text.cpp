@@ -61,10 +61,11 @@ std::string FixedText(double value, int shift, int max_decimals, int min_decimal
 
 }  // namespace
 
-NumberFormat ParseFormatCode(std::string_view code) {
-  if (EqualsIgnoringAsciiCase(code, "General") || code.empty()) return {};
-  NumberFormat format;
-  FormatCode format_code(code);
+namespace {
+
+// What the first section of a format code holds, as its characters show
+// it (quoted text, escapes and brackets passed over).
+struct CodeSigns {
   bool placeholders = false;
   bool point = false;
   bool percent = false;
@@ -76,6 +77,10 @@ NumberFormat ParseFormatCode(std::string_view code) {
   int min_decimals = 0;
   int max_decimals = 0;
   int integer_zeros = 0;
+};
+
+CodeSigns ScanFirstSection(std::string_view code) {
+  CodeSigns signs;
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = Lower(code[i]);
     if (c == ';') break;  // later sections are for negative numbers, zero, text
@@ -90,53 +95,64 @@ NumberFormat ParseFormatCode(std::string_view code) {
       if (end == std::string_view::npos) break;
       const std::string_view inside = code.substr(i + 1, end - i - 1);
       const char first = inside.empty() ? '\0' : Lower(inside[0]);
-      if (first == 'h' || first == 'm' || first == 's') time_letters = true;  // [h]:mm elapsed
-      i = end;  // else a colour, a currency/locale or a condition
+      if (first == 'h' || first == 'm' || first == 's')
+        signs.time_letters = true;  // [h]:mm elapsed
+      i = end;                      // else a colour, a currency/locale or a condition
     } else if (c == '0' || c == '#' || c == '?') {
-      placeholders = true;
-      if (point) {
-        ++max_decimals;
-        if (c == '0') min_decimals = max_decimals;
-      } else if (c == '0' && !scientific) {
-        ++integer_zeros;
+      signs.placeholders = true;
+      if (signs.point) {
+        ++signs.max_decimals;
+        if (c == '0') signs.min_decimals = signs.max_decimals;
+      } else if (c == '0' && !signs.scientific) {
+        ++signs.integer_zeros;
       }
     } else if (c == '.') {
-      point = true;
+      signs.point = true;
     } else if (c == '/') {
-      slash = true;
+      signs.slash = true;
     } else if (c == '%') {
-      percent = true;
+      signs.percent = true;
     } else if (c == 'e' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
-      scientific = true;
+      signs.scientific = true;
     } else if (c == 'y' || c == 'd') {
-      date_letters = true;
+      signs.date_letters = true;
     } else if (c == 'h' || c == 's') {
-      time_letters = true;
+      signs.time_letters = true;
     } else if (c == 'm') {
-      month_or_minute = true;
+      signs.month_or_minute = true;
     } else if (c == 'a' && (code.substr(i, 5) == "AM/PM" || code.substr(i, 5) == "am/pm" ||
                             code.substr(i, 3) == "A/P" || code.substr(i, 3) == "a/p")) {
-      time_letters = true;
+      signs.time_letters = true;
       i += 2;
     }
   }
+  return signs;
+}
+
+}  // namespace
+
+NumberFormat ParseFormatCode(std::string_view code) {
+  if (EqualsIgnoringAsciiCase(code, "General") || code.empty()) return {};
+  NumberFormat format;
+  FormatCode format_code(code);
+  CodeSigns signs = ScanFirstSection(code);
   if (!format_code.ShowsPlainNumbers()) {
     format.shown = std::make_shared<const FormatCode>(std::move(format_code));
   }
-  if (month_or_minute && !time_letters) date_letters = true;
-  if (date_letters || time_letters) {
+  if (signs.month_or_minute && !signs.time_letters) signs.date_letters = true;
+  if (signs.date_letters || signs.time_letters) {
     format.kind = NumberFormat::Kind::kDateTime;
-    format.date = date_letters;
-    format.time = time_letters;
-  } else if (scientific || (slash && placeholders)) {
+    format.date = signs.date_letters;
+    format.time = signs.time_letters;
+  } else if (signs.scientific || (signs.slash && signs.placeholders)) {
     format.unfollowed = std::string(code);
-  } else if (!placeholders) {
+  } else if (!signs.placeholders) {
     format.kind = NumberFormat::Kind::kGeneral;
   } else {
-    format.kind = percent ? NumberFormat::Kind::kPercent : NumberFormat::Kind::kFixed;
-    format.decimals = max_decimals;
-    format.min_decimals = min_decimals;
-    format.min_integer_digits = integer_zeros;
+    format.kind = signs.percent ? NumberFormat::Kind::kPercent : NumberFormat::Kind::kFixed;
+    format.decimals = signs.max_decimals;
+    format.min_decimals = signs.min_decimals;
+    format.min_integer_digits = signs.integer_zeros;
   }
   return format;
 }

@@ -176,83 +176,60 @@ std::string FormatCode::Show(double value, bool date1904) const {
   return text;
 }
 
+namespace {
+
+// The formats a workbook names by number only, as Excel shows them in its
+// own (English) locale.
+constexpr struct {
+  int id;
+  std::string_view code;
+} kBuiltinFormats[] = {
+    {1, "0"},
+    {2, "0.00"},
+    {3, "#,##0"},
+    {4, "#,##0.00"},
+    {5, "\"$\"#,##0_);\\(\"$\"#,##0\\)"},
+    {6, "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)"},
+    {7, "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)"},
+    {8, "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"},
+    {9, "0%"},
+    {10, "0.00%"},
+    {11, "0.00E+00"},
+    {12, "# ?/?"},
+    {13, "# ?\?/?\?"},
+    {14, "m/d/yyyy"},
+    {15, "d-mmm-yy"},
+    {16, "d-mmm"},
+    {17, "mmm-yy"},
+    {18, "h:mm AM/PM"},
+    {19, "h:mm:ss AM/PM"},
+    {20, "h:mm"},
+    {21, "h:mm:ss"},
+    {22, "m/d/yyyy h:mm"},
+    {37, "#,##0_);\\(#,##0\\)"},
+    {38, "#,##0_);[Red]\\(#,##0\\)"},
+    {39, "#,##0.00_);\\(#,##0.00\\)"},
+    {40, "#,##0.00_);[Red]\\(#,##0.00\\)"},
+    {41, "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
+    {42, "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
+    {43, "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"?\?_);_(@_)"},
+    {44, "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"?\?_);_(@_)"},
+    {45, "mm:ss"},
+    {46, "[h]:mm:ss"},
+    {47, "mm:ss.0"},
+    {48, "##0.0E+0"},
+    {49, "@"},
+};
+
+}  // namespace
+
 std::string_view BuiltinFormatCode(int id) {
-  switch (id) {
-    case 1:
-      return "0";
-    case 2:
-      return "0.00";
-    case 3:
-      return "#,##0";
-    case 4:
-      return "#,##0.00";
-    case 5:
-      return "\"$\"#,##0_);\\(\"$\"#,##0\\)";
-    case 6:
-      return "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)";
-    case 7:
-      return "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)";
-    case 8:
-      return "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)";
-    case 9:
-      return "0%";
-    case 10:
-      return "0.00%";
-    case 11:
-      return "0.00E+00";
-    case 12:
-      return "# ?/?";
-    case 13:
-      return "# ?\?/?\?";
-    case 14:
-      return "m/d/yyyy";
-    case 15:
-      return "d-mmm-yy";
-    case 16:
-      return "d-mmm";
-    case 17:
-      return "mmm-yy";
-    case 18:
-      return "h:mm AM/PM";
-    case 19:
-      return "h:mm:ss AM/PM";
-    case 20:
-      return "h:mm";
-    case 21:
-      return "h:mm:ss";
-    case 22:
-      return "m/d/yyyy h:mm";
-    case 37:
-      return "#,##0_);\\(#,##0\\)";
-    case 38:
-      return "#,##0_);[Red]\\(#,##0\\)";
-    case 39:
-      return "#,##0.00_);\\(#,##0.00\\)";
-    case 40:
-      return "#,##0.00_);[Red]\\(#,##0.00\\)";
-    case 41:
-      return "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
-    case 42:
-      return "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)";
-    case 43:
-      return "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"?\?_);_(@_)";
-    case 44:
-      return "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"?\?_);_(@_)";
-    case 45:
-      return "mm:ss";
-    case 46:
-      return "[h]:mm:ss";
-    case 47:
-      return "mm:ss.0";
-    case 48:
-      return "##0.0E+0";
-    case 49:
-      return "@";
-    default:
-      // 27-36 and 50-58 are the East Asian locales' dates.
-      if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return "yyyy-mm-dd";
-      return "General";
+  for (const auto& format : kBuiltinFormats) {
+    if (format.id == id) return format.code;
   }
+  // 27-36 and 50-58 are the East Asian locales' dates.
+  if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return "yyyy-mm-dd";
+  return "General";
 }
 
 }  // namespace price_list

@@ -53,37 +53,24 @@ std::string Grouped(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-// The pieces [begin, end) of a plain number section, for |value| already
-// scaled: the whole part in the placeholders before the point, the
-// fraction in those after it.
-std::string ShowDigits(const std::vector<Piece>& pieces, std::size_t begin, std::size_t end,
-                       double value, bool* shows_zero) {
-  std::vector<std::size_t> whole_at;
-  std::vector<std::size_t> fraction_at;
-  std::optional<std::size_t> point;
-  bool grouping = false;
-  for (std::size_t i = begin; i < end; ++i) {
-    const Kind kind = pieces[i].kind;
-    if (kind == Kind::kPoint && !point) point = i;
-    if (!IsDigit(kind)) continue;
-    (point ? fraction_at : whole_at).push_back(i);
-  }
-  // A comma with a digit before it and three after it (#,##0) groups the
-  // thousands; "0,0" does not.
+// A comma with a digit before it and three after it (#,##0) groups the
+// thousands; "0,0" does not.
+bool GroupsThousands(const std::vector<Piece>& pieces, std::size_t begin, std::size_t end,
+                     const std::vector<std::size_t>& whole_at) {
   for (std::size_t i = begin; i < end; ++i) {
     if (pieces[i].kind != Kind::kComma || whole_at.empty() || i < whole_at.front()) continue;
     const auto after =
         std::count_if(whole_at.begin(), whole_at.end(), [i](std::size_t at) { return at > i; });
-    if (after >= 3) grouping = true;
+    if (after >= 3) return true;
   }
-  std::string whole;
-  std::string fraction;
-  Rounded(value, static_cast<int>(fraction_at.size()), whole, fraction);
-  if (shows_zero != nullptr) {
-    *shows_zero = whole.empty() && fraction.find_first_not_of('0') == std::string::npos;
-  }
+  return false;
+}
+
+// The whole number's digits in the places `whole_at` holds (grouped into
+// the first place).
+std::vector<std::string> PlacedWhole(const std::vector<Piece>& pieces,
+                                     const std::vector<std::size_t>& whole_at,
+                                     const std::string& whole, bool grouping) {
   std::vector<Kind> holders;
   holders.reserve(whole_at.size());
   for (const std::size_t at : whole_at) holders.push_back(pieces[at].kind);
@@ -93,7 +80,14 @@ std::string ShowDigits(const std::vector<Piece>& pieces, std::size_t begin, std:
     for (std::string& one : placed) all += std::exchange(one, {});
     placed.front() = Grouped(all);
   }
-  // Trailing zeros of the fraction: nothing for #, a blank for ?.
+  return placed;
+}
+
+// The decimals in the places `fraction_at` holds: trailing zeros are nothing
+// for #, a blank for ?.
+std::vector<std::string> PlacedDecimals(const std::vector<Piece>& pieces,
+                                        const std::vector<std::size_t>& fraction_at,
+                                        const std::string& fraction) {
   std::vector<std::string> decimals(fraction_at.size());
   bool trailing = true;
   for (auto i = fraction_at.size(); i-- > 0;) {
@@ -105,6 +99,34 @@ std::string ShowDigits(const std::vector<Piece>& pieces, std::size_t begin, std:
       decimals[i] = fraction.substr(i, 1);
     }
   }
+  return decimals;
+}
+
+}  // namespace
+
+// The pieces [begin, end) of a plain number section, for |value| already
+// scaled: the whole part in the placeholders before the point, the
+// fraction in those after it.
+std::string ShowDigits(const std::vector<Piece>& pieces, std::size_t begin, std::size_t end,
+                       double value, bool* shows_zero) {
+  std::vector<std::size_t> whole_at;
+  std::vector<std::size_t> fraction_at;
+  std::optional<std::size_t> point;
+  for (std::size_t i = begin; i < end; ++i) {
+    const Kind kind = pieces[i].kind;
+    if (kind == Kind::kPoint && !point) point = i;
+    if (!IsDigit(kind)) continue;
+    (point ? fraction_at : whole_at).push_back(i);
+  }
+  std::string whole;
+  std::string fraction;
+  Rounded(value, static_cast<int>(fraction_at.size()), whole, fraction);
+  if (shows_zero != nullptr) {
+    *shows_zero = whole.empty() && fraction.find_first_not_of('0') == std::string::npos;
+  }
+  std::vector<std::string> placed =
+      PlacedWhole(pieces, whole_at, whole, GroupsThousands(pieces, begin, end, whole_at));
+  const std::vector<std::string> decimals = PlacedDecimals(pieces, fraction_at, fraction);
   std::string text;
   std::size_t w = 0;
   std::size_t f = 0;
@@ -275,30 +297,71 @@ void NearestFraction(double value, long long most, long long& numerator, long lo
 
 }  // namespace
 
-std::string ShowFraction(const std::vector<Piece>& pieces, double value) {
+namespace {
+
+// Where a fraction format's parts are: the whole number's placeholders
+// (if any), the numerator's, the slash, and the denominator's placeholders
+// or its fixed number ("# ??/16").
+struct FractionLayout {
+  std::size_t numerator_from = 0;
+  std::vector<std::size_t> whole_at;
+  std::vector<Kind> numerator_holders;
+  std::vector<Kind> denominator_holders;
+  long long fixed = 0;    // a fixed denominator, else 0
+  std::size_t after = 0;  // the first piece after the denominator
+};
+
+FractionLayout LayoutOf(const std::vector<Piece>& pieces) {
+  FractionLayout layout;
   const auto slash =
       static_cast<std::size_t>(std::find_if(pieces.begin(), pieces.end(),
                                             [](const Piece& p) { return p.kind == Kind::kSlash; }) -
                                pieces.begin());
-  std::size_t numerator_from = slash;
-  while (numerator_from > 0 && IsDigit(pieces[numerator_from - 1].kind)) --numerator_from;
-  std::vector<std::size_t> whole_at;
-  for (std::size_t i = 0; i < numerator_from; ++i) {
-    if (IsDigit(pieces[i].kind)) whole_at.push_back(i);
+  layout.numerator_from = slash;
+  while (layout.numerator_from > 0 && IsDigit(pieces[layout.numerator_from - 1].kind)) {
+    --layout.numerator_from;
   }
-  std::vector<Kind> numerator_holders;
-  for (std::size_t i = numerator_from; i < slash; ++i) numerator_holders.push_back(pieces[i].kind);
-  std::vector<Kind> denominator_holders;
-  long long fixed = 0;
-  std::size_t after = slash + 1;
-  if (after < pieces.size() && pieces[after].kind == Kind::kDenominator) {
-    fixed = std::stoll(pieces[after].text.substr(0, 9));
-    ++after;
+  for (std::size_t i = 0; i < layout.numerator_from; ++i) {
+    if (IsDigit(pieces[i].kind)) layout.whole_at.push_back(i);
+  }
+  for (std::size_t i = layout.numerator_from; i < slash; ++i) {
+    layout.numerator_holders.push_back(pieces[i].kind);
+  }
+  layout.after = slash + 1;
+  if (layout.after < pieces.size() && pieces[layout.after].kind == Kind::kDenominator) {
+    layout.fixed = std::stoll(pieces[layout.after].text.substr(0, 9));
+    ++layout.after;
   } else {
-    for (; after < pieces.size() && IsDigit(pieces[after].kind); ++after) {
-      denominator_holders.push_back(pieces[after].kind);
+    for (; layout.after < pieces.size() && IsDigit(pieces[layout.after].kind); ++layout.after) {
+      layout.denominator_holders.push_back(pieces[layout.after].kind);
     }
   }
+  return layout;
+}
+
+// The fraction nearest `part` that the layout's denominator allows.
+void FractionOf(double part, const FractionLayout& layout, long long& numerator,
+                long long& denominator) {
+  if (layout.fixed > 0) {
+    numerator = std::llround(part * static_cast<double>(layout.fixed));
+    denominator = layout.fixed;
+    return;
+  }
+  long long most = 1;
+  for (std::size_t i = 0; i < std::min<std::size_t>(layout.denominator_holders.size(), 7); ++i) {
+    most *= 10;
+  }
+  NearestFraction(part, std::max(most - 1, 1LL), numerator, denominator);
+}
+
+}  // namespace
+
+std::string ShowFraction(const std::vector<Piece>& pieces, double value) {
+  const FractionLayout layout = LayoutOf(pieces);
+  const std::size_t numerator_from = layout.numerator_from;
+  const std::vector<std::size_t>& whole_at = layout.whole_at;
+  const long long fixed = layout.fixed;
+  std::size_t after = layout.after;
   double whole = 0;
   double part = value;
   if (!whole_at.empty()) {
@@ -308,16 +371,7 @@ std::string ShowFraction(const std::vector<Piece>& pieces, double value) {
   if (part >= 1e15) return GeneralText(value);  // no fraction is that precise
   long long numerator = 0;
   long long denominator = 1;
-  if (fixed > 0) {
-    numerator = std::llround(part * static_cast<double>(fixed));
-    denominator = fixed;
-  } else {
-    long long most = 1;
-    for (std::size_t i = 0; i < std::min<std::size_t>(denominator_holders.size(), 7); ++i) {
-      most *= 10;
-    }
-    NearestFraction(part, std::max(most - 1, 1LL), numerator, denominator);
-  }
+  FractionOf(part, layout, numerator, denominator);
   if (!whole_at.empty() && numerator == denominator) {
     whole += 1;
     numerator = 0;
@@ -343,13 +397,14 @@ std::string ShowFraction(const std::vector<Piece>& pieces, double value) {
     }
   }
   std::string fraction;
-  for (const std::string& digit : PlaceDigits(std::to_string(numerator), numerator_holders)) {
+  for (const std::string& digit :
+       PlaceDigits(std::to_string(numerator), layout.numerator_holders)) {
     fraction += digit;
   }
   fraction += '/';
   std::string below = std::to_string(denominator);
-  for (std::size_t i = below.size(); i < denominator_holders.size(); ++i) {
-    below += denominator_holders[i] == Kind::kZero ? "0" : " ";
+  for (std::size_t i = below.size(); i < layout.denominator_holders.size(); ++i) {
+    below += layout.denominator_holders[i] == Kind::kZero ? "0" : " ";
   }
   fraction += below;
   // With no fraction to show, its place is blank (a fixed denominator's

@@ -35,6 +35,51 @@ const char* KindOf(SourceKind kind, std::string_view bytes) {
                                       : "an Office Open XML workbook (.xlsx)";
 }
 
+// A sheet's row as the record the child sends: each cell a value (with its
+// price form where it has one), a problem or nothing; cells past the last
+// with a value are not sent.
+void ToRecord(std::uint32_t row, std::vector<SheetCell>& cells, ReaderRecord& record) {
+  record.number = row;
+  record.cells.assign(cells.size(), ReaderCell{});
+  std::size_t used = 0;
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    ReaderCell& cell = record.cells[c];
+    if (!cells[c].problem.empty()) {
+      cell = {ReaderCell::State::kProblem, std::move(cells[c].problem)};
+    } else if (!cells[c].text.empty()) {
+      if (cells[c].text.size() > kMaxCellBytes) {
+        throw SourceError("cell " + CellName(static_cast<std::uint32_t>(c), row) +
+                          " holds more than 1 MB of text: not a price list's value");
+      }
+      cell = {cells[c].price.empty() ? ReaderCell::State::kValue : ReaderCell::State::kPriced,
+              std::move(cells[c].text), std::move(cells[c].price)};
+    } else {
+      continue;
+    }
+    used = c + 1;
+  }
+  record.cells.resize(used);
+}
+
+// The reader for the kind of file (a zip's parts tell .ods from .xlsx).
+void ReadSheets(SourceKind kind, const std::string& bytes, const SheetVisitor& visit) {
+  switch (kind) {
+    case SourceKind::kXls:
+      ReadXlsSheets(bytes, visit);
+      break;
+    case SourceKind::kFlatOds:
+      ReadFlatOdsSheets(bytes, visit);
+      break;
+    default:  // a zip
+      if (IsOpenDocumentPackage(bytes)) {
+        ReadOdsSheets(bytes, visit);
+      } else {
+        ReadXlsxSheets(bytes, visit);
+      }
+      break;
+  }
+}
+
 }  // namespace
 
 // First, as a note, the kind of file and the sheet's name, on two lines (a
@@ -52,26 +97,7 @@ void ReadSheetRecords(const std::string& path, SourceKind kind, const SourceOpti
         out.Note(chosen);
       },
       [&](std::uint32_t row, std::vector<SheetCell>& cells) {
-        record.number = row;
-        record.cells.assign(cells.size(), ReaderCell{});
-        std::size_t used = 0;  // cells past the last with a value are not sent
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-          ReaderCell& cell = record.cells[c];
-          if (!cells[c].problem.empty()) {
-            cell = {ReaderCell::State::kProblem, std::move(cells[c].problem)};
-          } else if (!cells[c].text.empty()) {
-            if (cells[c].text.size() > kMaxCellBytes) {
-              throw SourceError("cell " + CellName(static_cast<std::uint32_t>(c), row) +
-                                " holds more than 1 MB of text: not a price list's value");
-            }
-            cell = {cells[c].price.empty() ? ReaderCell::State::kValue : ReaderCell::State::kPriced,
-                    std::move(cells[c].text), std::move(cells[c].price)};
-          } else {
-            continue;
-          }
-          used = c + 1;
-        }
-        record.cells.resize(used);
+        ToRecord(row, cells, record);
         out.Record(record);
       });
   SheetVisitor visit = choice.Visitor();
@@ -80,21 +106,7 @@ void ReadSheetRecords(const std::string& path, SourceKind kind, const SourceOpti
   visit.unfollowed = [&unfollowed](const std::string& format) {
     if (unfollowed.size() < kFormatsNamed) unfollowed.insert(format);
   };
-  switch (kind) {
-    case SourceKind::kXls:
-      ReadXlsSheets(bytes, visit);
-      break;
-    case SourceKind::kFlatOds:
-      ReadFlatOdsSheets(bytes, visit);
-      break;
-    default:  // a zip
-      if (IsOpenDocumentPackage(bytes)) {
-        ReadOdsSheets(bytes, visit);
-      } else {
-        ReadXlsxSheets(bytes, visit);
-      }
-      break;
-  }
+  ReadSheets(kind, bytes, visit);
   choice.Finish();
   if (!unfollowed.empty()) {
     // A third line: the formats shown as General, for the dry run.

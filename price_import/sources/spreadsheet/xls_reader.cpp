@@ -221,14 +221,43 @@ bool RowsInOrder(std::string_view stream, std::uint32_t at) {
 
 // One cell record into `cells`. A formula whose text result is in the
 // STRING record that follows leaves its place in `formula_text`.
+// A number cell as its format shows it.
+void NumberCell(const Workbook& book, const SheetVisitor& visit, SheetCell& into, double value,
+                std::uint32_t xf) {
+  const NumberFormat& format = book.FormatOf(xf);
+  if (!format.unfollowed.empty()) visit.unfollowed(format.unfollowed);
+  PutNumber(into, value, format, book.Date1904());
+}
+
+// A FORMULA record: its cell as its saved result shows it; a text result's
+// cell is named in `formula_text`, for the STRING record that follows.
+void FormulaCell(const Workbook& book, const SheetVisitor& visit, std::string_view b,
+                 SheetCells& cells,
+                 std::optional<std::pair<std::uint32_t, std::uint32_t>>& formula_text) {
+  if (b.size() < 20) Unreadable("sheet records");
+  const std::uint32_t r = U16(b, 0);
+  const std::uint32_t column = U16(b, 2);
+  SheetCell& c = cells.At(r, column);
+  // The saved result: a number, or (its last two bytes 0xFFFF) a kind
+  // in its first byte: 0 a text in the STRING record that follows, 1 a
+  // boolean, 2 an error, 3 an empty text.
+  if (U16(b, 12) != 0xFFFF) {
+    NumberCell(book, visit, c, Double(b, 6), U16(b, 4));
+  } else if (b[6] == 0) {
+    formula_text.emplace(r, column);
+  } else if (b[6] == 1) {
+    c.text = BooleanText(b[8] != 0);
+  } else if (b[6] == 2) {
+    c.problem = "it shows the error " + ErrorText(static_cast<unsigned char>(b[8]));
+  }
+}
+
 void ReadCell(const Workbook& book, const Record& record, Records& records,
               const SheetVisitor& visit, SheetCells& cells,
               std::optional<std::pair<std::uint32_t, std::uint32_t>>& formula_text) {
   const std::string_view b = record.body;
   const auto number = [&](SheetCell& into, double value, std::uint32_t xf) {
-    const NumberFormat& format = book.FormatOf(xf);
-    if (!format.unfollowed.empty()) visit.unfollowed(format.unfollowed);
-    PutNumber(into, value, format, book.Date1904());
+    NumberCell(book, visit, into, value, xf);
   };
   switch (record.type) {
     case kNumber:
@@ -269,25 +298,9 @@ void ReadCell(const Workbook& book, const Record& record, Records& records,
       }
       break;
     }
-    case kFormula: {
-      if (b.size() < 20) Unreadable("sheet records");
-      const std::uint32_t r = U16(b, 0);
-      const std::uint32_t column = U16(b, 2);
-      SheetCell& c = cells.At(r, column);
-      // The saved result: a number, or (its last two bytes 0xFFFF) a kind
-      // in its first byte: 0 a text in the STRING record that follows, 1 a
-      // boolean, 2 an error, 3 an empty text.
-      if (U16(b, 12) != 0xFFFF) {
-        number(c, Double(b, 6), U16(b, 4));
-      } else if (b[6] == 0) {
-        formula_text.emplace(r, column);
-      } else if (b[6] == 1) {
-        c.text = BooleanText(b[8] != 0);
-      } else if (b[6] == 2) {
-        c.problem = "it shows the error " + ErrorText(static_cast<unsigned char>(b[8]));
-      }
+    case kFormula:
+      FormulaCell(book, visit, b, cells, formula_text);
       break;
-    }
     default:
       break;
   }

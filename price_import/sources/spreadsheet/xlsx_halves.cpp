@@ -205,18 +205,53 @@ RowsKept ReadKept(std::string xml, const std::string& part, const std::vector<st
 
 }  // namespace
 
+namespace {
+
+// However the first half ends, the second is told: to stop, unless the
+// first was read whole, and (not begun) not to begin.
+struct SecondHalfTold {
+  HalfStart& start;
+  std::atomic<bool>& stop;
+  bool read_whole = false;
+  ~SecondHalfTold() {
+    if (!read_whole) stop = true;
+    start.Stop();
+  }
+};
+
+// A sheet read in one go, handed on as it is read.
+void ReadWhole(std::string xml, const std::string& part, const std::vector<std::string>& shared,
+               const std::vector<NumberFormat>& formats, bool date1904, const SheetVisitor& visit) {
+  SheetHandler handler(shared, formats, date1904, visit);
+  try {
+    ParseXml(std::move(xml), handler, part);
+  } catch (const SheetHandler::Enough&) {
+    // the rest of this sheet is not wanted
+  }
+}
+
+// The second half's rows, handed on after the first half's (whose last row
+// was `last_row`), then what ended its reading.
+void HandOn(RowsKept& kept, std::uint32_t last_row, const SheetVisitor& visit) {
+  if (!kept.rows.empty() && kept.rows.front().number <= last_row) {
+    Damaged("its rows are out of order after row " + std::to_string(last_row));
+  }
+  for (RowsKept::Row& row : kept.rows) {
+    for (const std::string& format : row.unfollowed) visit.unfollowed(format);
+    if (!visit.row(row.number, row.cells)) return;
+  }
+  if (kept.failure) std::rethrow_exception(kept.failure);
+}
+
+}  // namespace
+
 void ReadSheet(std::string xml, const std::string& part, const std::vector<std::string>& shared,
                const std::vector<NumberFormat>& formats, bool date1904, const SheetVisitor& visit,
                std::size_t halves_from) {
   std::optional<std::string> second_half;
   if (xml.size() >= halves_from) second_half = CutSheet(xml);
   if (!second_half) {
-    SheetHandler handler(shared, formats, date1904, visit);
-    try {
-      ParseXml(std::move(xml), handler, part);
-    } catch (const SheetHandler::Enough&) {
-      // the rest of this sheet is not wanted
-    }
+    ReadWhole(std::move(xml), part, shared, formats, date1904, visit);
     return;
   }
   const std::optional<std::uint32_t> width_before =
@@ -235,15 +270,7 @@ void ReadSheet(std::string xml, const std::string& part, const std::vector<std::
   // the first half, the second is told: to stop, or (not begun) not to
   // begin, and then it is read after the first.
   const auto first_half = [&] {
-    struct Told {
-      HalfStart& start;
-      std::atomic<bool>& stop;
-      bool read_whole = false;
-      ~Told() {
-        if (!read_whole) stop = true;
-        start.Stop();
-      }
-    } told{start, stop};
+    SecondHalfTold told{start, stop};
     SheetVisitor first = visit;
     first.row = [&](std::uint32_t row, std::vector<SheetCell>& cells) {
       last_row = row;
@@ -271,14 +298,7 @@ void ReadSheet(std::string xml, const std::string& part, const std::vector<std::
   if (!kept_read) {
     kept = ReadKept(std::move(*second_half), part, shared, formats, date1904, width_now(), stop);
   }
-  if (!kept.rows.empty() && kept.rows.front().number <= last_row) {
-    Damaged("its rows are out of order after row " + std::to_string(last_row));
-  }
-  for (RowsKept::Row& row : kept.rows) {
-    for (const std::string& format : row.unfollowed) visit.unfollowed(format);
-    if (!visit.row(row.number, row.cells)) return;
-  }
-  if (kept.failure) std::rethrow_exception(kept.failure);
+  HandOn(kept, last_row, visit);
 }
 
 }  // namespace price_list::xlsx
