@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "base/utf8_path.h"
 #include "bench/bench_report.h"
 #include "bench/engine_figures.h"
 #include "product_db/create_db.h"
-#include "toolkit/utf8_path.h"
 #include "tools/catalog/demo_catalog.h"
 
 namespace {
@@ -31,13 +31,13 @@ struct Options {
 // and filled in one transaction (the Linux benchmark imports it as CSV; the
 // rows are the same).
 std::string EnsureCatalog(const Options& o) {
-  const fs::path folder = toolkit::Utf8Path(o.data) / std::to_string(o.rows);
+  const fs::path folder = base::Utf8Path(o.data) / std::to_string(o.rows);
   fs::create_directories(folder);
-  const std::string db_path = toolkit::Utf8String(folder / "Products.mdb");
-  if (fs::exists(toolkit::Utf8Path(db_path))) return db_path;
+  const std::string db_path = base::Utf8String(folder / "Products.mdb");
+  if (fs::exists(base::Utf8Path(db_path))) return db_path;
   std::cerr << "generating a " << o.rows << "-row catalog in " << db_path << " ...\n";
   const std::string partial = db_path + ".partial";
-  fs::remove(toolkit::Utf8Path(partial));
+  fs::remove(base::Utf8Path(partial));
   product_db::CreateEmptyProductsFile(partial);
   sqlite3* db = nullptr;
   sqlite3_open(partial.c_str(), &db);
@@ -61,7 +61,7 @@ std::string EnsureCatalog(const Options& o) {
   sqlite3_finalize(insert);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  fs::rename(toolkit::Utf8Path(partial), toolkit::Utf8Path(db_path));
+  fs::rename(base::Utf8Path(partial), base::Utf8Path(db_path));
   // A search reads a list once it has been still for a second.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   return db_path;

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "base/utf8_path.h"
 #include "product_db/engine_errors.h"
 #include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "product_db/sqlite_db.h"
-#include "toolkit/utf8_path.h"
 
 namespace product_db {
 
@@ -24,8 +24,7 @@ void Raise(platform::CreateFailure failure, const std::string& path) {
     case platform::CreateFailure::kDiskFull:
       throw EngineError(kErrDiskFull);
     case platform::CreateFailure::kInvalidPath:
-      throw EngineError(kErrInvalidPath,
-                        toolkit::Utf8String(toolkit::Utf8Path(path).parent_path()));
+      throw EngineError(kErrInvalidPath, base::Utf8String(base::Utf8Path(path).parent_path()));
     case platform::CreateFailure::kIo:
       throw EngineError(kErrDiskIo);
   }
@@ -41,17 +40,17 @@ void RemoveTemporary(const std::string& temporary) {
 // that folder is there to write in, else the link is said to point nowhere.
 void CreateAtMissingLinkTarget(const std::string& path, const std::string& target) {
   const auto nowhere = [&] {
-    return toolkit::RuntimeError(
+    return base::RuntimeError(
         kErrFileNotFound.number,
         "The price list '" + path + "' is a link to '" + target +
             "', which is missing. Reinstall the package to make an empty price list there, or "
             "load a price list into it with corvanta-import.");
   };
-  const std::filesystem::path folder = toolkit::Utf8Path(target).parent_path();
-  if (!platform::IsFolder(toolkit::Utf8String(folder))) throw nowhere();
+  const std::filesystem::path folder = base::Utf8Path(target).parent_path();
+  if (!platform::IsFolder(base::Utf8String(folder))) throw nowhere();
   try {
     CreateEmptyProductsFile(target);
-  } catch (const toolkit::RuntimeError& e) {
+  } catch (const base::RuntimeError& e) {
     if (e.Number() == kErrNoWritePermission.number || e.Number() == kErrDatabaseExists.number) {
       throw nowhere();
     }
@@ -70,9 +69,9 @@ void CreateEmptyProductsFile(const std::string& path) {
     throw EngineError(kErrDatabaseExists);
   }
 
-  const std::filesystem::path target = toolkit::Utf8Path(path);
+  const std::filesystem::path target = base::Utf8Path(path);
   const std::string folder =
-      target.has_parent_path() ? toolkit::Utf8String(target.parent_path()) : ".";
+      target.has_parent_path() ? base::Utf8String(target.parent_path()) : ".";
   if (!platform::IsFolder(folder)) throw EngineError(kErrInvalidPath, folder);
 
   std::string temporary;

@@ -238,7 +238,7 @@ void ReadInHalves(const SqliteDatabase& db, const std::string& table,
     select.BindInt(2, to);
     try {
       while (select.Step()) filter.Keep(select, into);
-    } catch (const toolkit::RuntimeError&) {
+    } catch (const base::RuntimeError&) {
       if (filter.OverBudget()) throw EngineError(kErrCorrupt, on.Path());
       throw;
     }

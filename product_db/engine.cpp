@@ -226,7 +226,7 @@ std::optional<std::string> ReadPricesDate(const SqliteDatabase& db) {
     std::string date(*text);
     if (read.Step()) return std::nullopt;  // two dates: neither is known to hold
     return date;
-  } catch (const toolkit::RuntimeError&) {
+  } catch (const base::RuntimeError&) {
     return std::nullopt;
   }
 }
@@ -238,7 +238,7 @@ bool ReadHoldsParts(const SqliteDatabase& db) {
     SqliteStatement any = db.Prepare(
         "SELECT 1 FROM " + Quoted(db.ResolveTable(std::string(kProductTable)), '"') + " LIMIT 1");
     return any.Step();
-  } catch (const toolkit::RuntimeError&) {
+  } catch (const base::RuntimeError&) {
     return true;
   }
 }

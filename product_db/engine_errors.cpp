@@ -22,14 +22,14 @@ std::string Shortened(std::string_view detail) {
 }
 }  // namespace
 
-toolkit::RuntimeError EngineError(const EngineErrorKind& kind, std::string_view detail) {
+base::RuntimeError EngineError(const EngineErrorKind& kind, std::string_view detail) {
   std::string description = kind.description;
   const std::size_t at = description.find("%s");
   if (at != std::string::npos) description.replace(at, 2, Shortened(detail));
-  return toolkit::RuntimeError(kind.number, description);
+  return base::RuntimeError(kind.number, description);
 }
 
-toolkit::RuntimeError ErrorFromSqlite(int sqlite_code, const std::string& path,
+base::RuntimeError ErrorFromSqlite(int sqlite_code, const std::string& path,
                                       std::string_view sqlite_message) {
   // A rollback journal left by a writer that stopped: a reader may not undo it.
   if (sqlite_code == SQLITE_READONLY_ROLLBACK) return EngineError(kErrUnfinishedChange, path);

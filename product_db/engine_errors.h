@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/runtime_error.h"
+#include "base/runtime_error.h"
 
 // The engine's errors: the numbers and descriptions users and support staff
 // know from the desktop database engine. "%s" in a description stands for
@@ -87,10 +87,10 @@ inline constexpr EngineErrorKind kErrUnrecognizedFormat{3343, "Unrecognized data
 inline constexpr EngineErrorKind kErrObjectClosed{3420, "Object invalid or no longer set."};
 
 // The error to raise; a long detail is shortened so a message box stays readable.
-toolkit::RuntimeError EngineError(const EngineErrorKind& kind, std::string_view detail = {});
+base::RuntimeError EngineError(const EngineErrorKind& kind, std::string_view detail = {});
 
 // The engine error for an SQLite result code met on the file at `path`.
-toolkit::RuntimeError ErrorFromSqlite(int sqlite_code, const std::string& path,
-                                      std::string_view sqlite_message);
+base::RuntimeError ErrorFromSqlite(int sqlite_code, const std::string& path,
+                                   std::string_view sqlite_message);
 
 }  // namespace product_db

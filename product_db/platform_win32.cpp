@@ -11,9 +11,9 @@
 #include <random>
 #include <set>
 
+#include "base/utf8_path.h"
 #include "product_db/platform_file.h"
 #include "product_db/platform_win32_files.h"
-#include "toolkit/utf8_path.h"
 
 namespace product_db::platform {
 

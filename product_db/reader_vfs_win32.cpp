@@ -11,9 +11,9 @@
 #include <mutex>
 #include <set>
 
+#include "base/utf8_path.h"
 #include "product_db/platform_file.h"
 #include "product_db/platform_win32_files.h"
-#include "toolkit/utf8_path.h"
 
 namespace product_db::platform {
 
@@ -21,7 +21,7 @@ namespace win32 {
 
 std::wstring Wide(const std::string& path) {
   try {
-    return toolkit::Utf8Path(path).wstring();
+    return base::Utf8Path(path).wstring();
   } catch (const std::exception&) {
     return {};
   }

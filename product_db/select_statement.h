@@ -28,7 +28,7 @@ struct SelectStatement {
   std::optional<std::string> order_by;
 };
 
-// Raises toolkit::RuntimeError with the engine's syntax error number and
+// Raises base::RuntimeError with the engine's syntax error number and
 // description for a statement outside the dialect.
 SelectStatement ParseSelect(std::string_view sql);
 

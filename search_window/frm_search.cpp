@@ -14,7 +14,7 @@
 #include "search_window/result_rows.h"
 #include "search_window/search_statement.h"
 #include "toolkit/platform.h"
-#include "toolkit/runtime_error.h"
+#include "toolkit/toolkit_errors.h"
 
 // NOLINTBEGIN(readability-identifier-naming)
 
@@ -141,14 +141,14 @@ bool frmSearch::OpenProducts() {
   try {
     dbProducts = product_db::DBEngine().OpenDatabase(strDbPath, kOpenDatabaseOptions);
     return true;
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     if (!IsAccessList(error)) throw;
   }
   dbProducts.reset();
   return false;
 }
 
-bool frmSearch::IsAccessList(const toolkit::RuntimeError& error) const {
+bool frmSearch::IsAccessList(const base::RuntimeError& error) const {
   return error.Number() == product_db::kErrUnrecognizedFormat.number &&
          product_db::IsAccessDatabase(strDbPath);
 }
@@ -309,7 +309,7 @@ void frmSearch::btnSearch_Click() {
 void frmSearch::ShowSearchFailure(const std::exception& failure, const char* title) {
   // A pattern the engine refuses, a file gone bad: the search ends with the
   // engine's error, and the window goes on with the typed text in place.
-  const auto* error = dynamic_cast<const toolkit::RuntimeError*>(&failure);
+  const auto* error = dynamic_cast<const base::RuntimeError*>(&failure);
   const bool out_of_memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
   const long number = error           ? error->Number()
                       : out_of_memory ? product_db::kErrOutOfMemory.number

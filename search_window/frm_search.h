@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "base/runtime_error.h"
 #include "product_db/engine.h"
 #include "toolkit/controls.h"
 #include "toolkit/form_design.h"
-#include "toolkit/runtime_error.h"
 
 // The search window: one form, its state and its event handlers. It is
 // written against the toolkit interface only; which widgets stand behind the
@@ -48,7 +48,7 @@ class frmSearch {
   // Opens the price list; false, with none open, when it is an Access
   // database (an earlier program's list). Raises the engine's other errors.
   bool OpenProducts();
-  bool IsAccessList(const toolkit::RuntimeError& error) const;
+  bool IsAccessList(const base::RuntimeError& error) const;
   std::string AccessListPrompt() const;
   void ShowSearchFailure(const std::exception& failure, const char* title);
   void EnableSearchForText(const toolkit::TextBox& box);

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "toolkit/runtime_error.h"
 #include "toolkit/runtime_library.h"
+#include "toolkit/toolkit_errors.h"
 
 namespace toolkit {
 namespace {

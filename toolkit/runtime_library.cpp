@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "toolkit/runtime_error.h"
-#include "toolkit/utf8_path.h"
+#include "base/runtime_error.h"
+#include "base/utf8_path.h"
 
 namespace toolkit {
 
@@ -31,8 +31,8 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
 
 std::string Dir(const std::string& path) {
   std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(Utf8Path(path), ec)) return "";
-  return Utf8String(Utf8Path(path).filename());
+  if (path.empty() || !std::filesystem::is_regular_file(base::Utf8Path(path), ec)) return "";
+  return base::Utf8String(base::Utf8Path(path).filename());
 }
 
 int TwipsToPixels(Twips twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }

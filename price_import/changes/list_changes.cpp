@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "base/utf8_path.h"
 #include "price_import/sources/price_text.h"
 #include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "product_db/sqlite_db.h"
 #include "text/text_fold.h"
-#include "toolkit/utf8_path.h"
 
 namespace price_list {
 
@@ -389,7 +389,7 @@ std::optional<std::string> ListChanges::WhyItLooksWrong() const {
 }
 
 void ListChanges::WriteReport(const std::string& path) const {
-  std::ofstream out(toolkit::Utf8Path(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(base::Utf8Path(path), std::ios::binary | std::ios::trunc);
   out << "PartNumber,Change,Old,New\r\n";
   for (const Difference& d : differences_) {
     out << CsvField(d.part_number) << "," << CsvField(d.what) << "," << CsvField(d.old_value) << ","

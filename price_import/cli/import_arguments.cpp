@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iostream>
 
+#include "base/utf8_path.h"
 #include "price_import/cli/import_platform.h"
 #include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "text/text_fold.h"
-#include "toolkit/utf8_path.h"
 
 namespace price_list {
 
@@ -75,8 +75,8 @@ int Usage(const std::string& message) {
 }
 
 std::string DefaultTarget() {
-  return toolkit::Utf8String(toolkit::Utf8Path(platform::ProgramFolder()) /
-                             std::string(product_db::kPriceListFileName));
+  return base::Utf8String(base::Utf8Path(platform::ProgramFolder()) /
+                          std::string(product_db::kPriceListFileName));
 }
 
 // The date the prices are valid from when none is named: the day the source

@@ -11,8 +11,8 @@
 #include <iostream>
 
 #include "base/program_path.h"
+#include "base/utf8_path.h"
 #include "price_import/cli/import_platform.h"
-#include "toolkit/utf8_path.h"
 
 namespace price_list::platform {
 
@@ -36,7 +36,7 @@ BOOL WINAPI OnConsoleEvent(DWORD /*event*/) {
 
 std::string ProgramFolder() {
   const std::filesystem::path program = base::ProgramFile();
-  return program.empty() ? "." : toolkit::Utf8String(program.parent_path());
+  return program.empty() ? "." : base::Utf8String(program.parent_path());
 }
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
@@ -56,7 +56,7 @@ std::vector<std::string> Utf8Arguments(int /*argc*/, char* /*argv*/[]) {
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   for (int i = 0; i < count; ++i) {
-    arguments.push_back(toolkit::Utf8String(std::filesystem::path(wide[i])));
+    arguments.push_back(base::Utf8String(std::filesystem::path(wide[i])));
   }
   ::LocalFree(wide);
   return arguments;
@@ -68,7 +68,7 @@ bool ConsoleOfItsOwn() {
 }
 
 void ShowTitle(const std::string& source) {
-  const std::wstring name = toolkit::Utf8Path(source).filename().wstring();
+  const std::wstring name = base::Utf8Path(source).filename().wstring();
   ::SetConsoleTitleW((L"Import a price list: " + name).c_str());
 }
 
@@ -116,7 +116,7 @@ std::optional<std::string> ChooseSourceFile() {
   file.resize(::wcsnlen(file.c_str(), file.size()));
   const std::filesystem::path chosen(file);
   KeepLastFolder(chosen.parent_path().wstring());
-  return toolkit::Utf8String(chosen);
+  return base::Utf8String(chosen);
 }
 
 void WaitForKey() {

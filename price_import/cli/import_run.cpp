@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "price_import/cli/import_platform.h"
 #include "price_import/cli/import_progress.h"
 #include "price_import/cli/open_source.h"
@@ -12,7 +13,6 @@
 #include "price_import/writer/access_backup.h"
 #include "price_import/writer/product_writer.h"
 #include "product_db/product_schema.h"
-#include "toolkit/runtime_error.h"
 
 namespace price_list {
 
@@ -119,7 +119,7 @@ int Import(const ImportArguments& args, Voice voice, const std::optional<SourceF
     return 0;
   } catch (const SourceError& error) {
     std::cerr << "corvanta-import: " << args.source << ": " << Sentence(error.what()) << "\n";
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     std::cerr << "corvanta-import: " << args.target << ": " << error.Description() << " (error "
               << error.Number() << ")\n";
   } catch (const std::exception& error) {

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "base/program_path.h"
+#include "base/utf8_path.h"
 #include "price_import/sandbox/reader_process.h"
 #include "price_import/sources/source_error.h"
-#include "toolkit/utf8_path.h"
 
 namespace price_list {
 
@@ -43,7 +43,7 @@ std::wstring Quoted(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
-std::wstring Wide(const std::string& utf8) { return toolkit::Utf8Path(utf8).wstring(); }
+std::wstring Wide(const std::string& utf8) { return base::Utf8Path(utf8).wstring(); }
 
 // A pipe of our own: its reading end overlapped (watched with a timeout),
 // its writing end inheritable, for the child's standard output.

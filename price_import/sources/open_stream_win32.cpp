@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "base/utf8_path.h"
 #include "price_import/sources/open_stream.h"
-#include "toolkit/utf8_path.h"
 
 namespace price_list {
 
@@ -11,7 +11,7 @@ std::FILE* OpenStream(const std::string& path) {
     ::_setmode(::_fileno(stdin), _O_BINARY);
     return stdin;
   }
-  return ::_wfopen(toolkit::Utf8Path(path).c_str(), L"rb");
+  return ::_wfopen(base::Utf8Path(path).c_str(), L"rb");
 }
 
 }  // namespace price_list

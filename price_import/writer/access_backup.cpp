@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "price_import/sources/source_error.h"
 #include "product_db/access_file.h"
-#include "toolkit/utf8_path.h"
 
 namespace price_list {
 
@@ -26,7 +26,7 @@ std::optional<std::string> KeepAccessList(const std::string& target) {
     const std::string backup = BackupName(target, n);
     // Created anew (never through a name someone left there, nor a link):
     // a copy that exists fails and the next name is tried.
-    if (std::filesystem::copy_file(toolkit::Utf8Path(target), toolkit::Utf8Path(backup),
+    if (std::filesystem::copy_file(base::Utf8Path(target), base::Utf8Path(backup),
                                    std::filesystem::copy_options::none, error)) {
       return backup;
     }
@@ -44,7 +44,7 @@ std::optional<std::string> AccessBackupName(const std::string& target) {
   for (int n = 1; n <= kMostBackups; ++n) {
     std::error_code error;
     if (!std::filesystem::exists(
-            std::filesystem::symlink_status(toolkit::Utf8Path(BackupName(target, n)), error))) {
+            std::filesystem::symlink_status(base::Utf8Path(BackupName(target, n)), error))) {
       return BackupName(target, n);
     }
   }

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "price_import/writer/product_writer.h"
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
-#include "toolkit/runtime_error.h"
 
 namespace price_list {
 
@@ -24,7 +24,7 @@ using product_db::kErrDiskIo;
 using product_db::kErrNoPermission;
 
 [[noreturn]] void Fail(const product_db::EngineErrorKind& error, const std::string& message) {
-  throw toolkit::RuntimeError(error.number, message);
+  throw base::RuntimeError(error.number, message);
 }
 
 // This machine's name as it goes in a file name: letters, digits and dots.

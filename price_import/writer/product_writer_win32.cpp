@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "base/runtime_error.h"
+#include "base/utf8_path.h"
 #include "price_import/writer/product_writer.h"
 #include "product_db/engine_errors.h"
-#include "toolkit/runtime_error.h"
-#include "toolkit/utf8_path.h"
 
 namespace price_list {
 
@@ -29,10 +29,10 @@ constexpr int kReplaceAttempts = 100;
 constexpr DWORD kReplaceWaitMs = 100;
 
 [[noreturn]] void Fail(const product_db::EngineErrorKind& error, const std::string& message) {
-  throw toolkit::RuntimeError(error.number, message);
+  throw base::RuntimeError(error.number, message);
 }
 
-std::wstring Wide(const std::string& path) { return toolkit::Utf8Path(path).wstring(); }
+std::wstring Wide(const std::string& path) { return base::Utf8Path(path).wstring(); }
 
 // This machine's name as it goes in a file name: letters, digits and dots.
 std::string HostName() {
@@ -68,12 +68,12 @@ bool DeleteIfUnheld(const std::filesystem::path& file) {
 void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
   const std::string prefix = WorkFolderPrefix(name);
   WIN32_FIND_DATAW found{};
-  const std::wstring pattern = (folder / toolkit::Utf8Path(prefix + "*")).wstring();
+  const std::wstring pattern = (folder / base::Utf8Path(prefix + "*")).wstring();
   const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> work_files;
   do {
-    const std::string file = toolkit::Utf8String(std::filesystem::path(found.cFileName));
+    const std::string file = base::Utf8String(std::filesystem::path(found.cFileName));
     if (!file.starts_with(prefix) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       continue;
     }
@@ -89,9 +89,9 @@ void RemoveLeftovers(const std::filesystem::path& folder, const std::string& nam
       if (file.ends_with(side)) work = file.substr(0, file.size() - std::strlen(side));
     }
     if (file == work) {
-      if (DeleteIfUnheld(folder / toolkit::Utf8Path(file))) removed = work;
+      if (DeleteIfUnheld(folder / base::Utf8Path(file))) removed = work;
     } else if (work == removed) {
-      ::DeleteFileW((folder / toolkit::Utf8Path(file)).c_str());
+      ::DeleteFileW((folder / base::Utf8Path(file)).c_str());
     }
   }
 }
@@ -148,13 +148,13 @@ std::string WorkFolderPrefix(const std::string& name) {
 }
 
 ProductWriter::ProductWriter(const std::string& target) : target_(target) {
-  const std::filesystem::path file = toolkit::Utf8Path(target);
+  const std::filesystem::path file = base::Utf8Path(target);
   const DWORD attributes = ::GetFileAttributesW(file.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     Fail(product_db::kErrInvalidPath,
          "'" + target + "' is a folder, not a price list: give --into the path of a price list");
   }
-  const std::string name = toolkit::Utf8String(file.filename());
+  const std::string name = base::Utf8String(file.filename());
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   RemoveLeftovers(folder, name);
   std::random_device random;
@@ -163,13 +163,13 @@ ProductWriter::ProductWriter(const std::string& target) : target_(target) {
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", random());
-    const std::filesystem::path candidate = folder / toolkit::Utf8Path(prefix + suffix);
+    const std::filesystem::path candidate = folder / base::Utf8Path(prefix + suffix);
     const HANDLE made = ::CreateFileW(candidate.c_str(), SYNCHRONIZE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
       hold_ = made;
-      work_path_ = toolkit::Utf8String(candidate);
+      work_path_ = base::Utf8String(candidate);
       error = ERROR_SUCCESS;
     } else {
       error = ::GetLastError();
@@ -179,7 +179,7 @@ ProductWriter::ProductWriter(const std::string& target) : target_(target) {
     Fail(error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT
              ? product_db::kErrNoWritePermission
              : kErrDiskIo,
-         "Cannot write in the folder '" + toolkit::Utf8String(folder) + "'.");
+         "Cannot write in the folder '" + base::Utf8String(folder) + "'.");
   }
   try {
     StartDatabase(work_path_);

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "base/runtime_error.h"
 #include "product_db/like_pattern.h"
 #include "product_db/select_statement.h"
 #include "tests/support/brute_like.h"
 #include "text/text_fold.h"
-#include "toolkit/runtime_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   try {
     product_db::ParseSelect(input);
-  } catch (const toolkit::RuntimeError&) {
+  } catch (const base::RuntimeError&) {
   }
   const std::size_t split = input.find('\0');
   const std::string_view pattern = input.substr(0, split);

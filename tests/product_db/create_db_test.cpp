@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/runtime_error.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST_F(CreateDb, ALinkToAMissingListMakesItThereOrSaysWhereItPoints) {
   try {
     product_db::CreateEmptyProductsFile(path);
     ADD_FAILURE() << "made nothing, and said nothing";
-  } catch (const toolkit::RuntimeError& e) {
+  } catch (const base::RuntimeError& e) {
     EXPECT_EQ(e.Number(), 3024);
     EXPECT_EQ(e.Description(), "The price list '" + path + "' is a link to '" + shop +
                                    "/Products.mdb', which is missing. Reinstall the package to "

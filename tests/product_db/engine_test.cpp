@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/runtime_error.h"
 #include "tests/support/error_number.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST(EngineOpen, AChangeAnotherProgramLeftUnfinishedIsToldAndLeftAlone) {
   try {
     DBEngine().OpenDatabase(path, 4);
     FAIL() << "opened a file with an unfinished change";
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 3051);
     EXPECT_NE(error.Description().find("did not finish"), std::string::npos) << error.Description();
   }

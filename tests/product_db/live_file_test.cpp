@@ -19,12 +19,12 @@
 #include <thread>
 #include <tuple>
 
+#include "base/runtime_error.h"
 #include "product_db/create_db.h"
 #include "product_db/direct_search.h"
 #include "product_db/engine.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct Failure {
 Failure FailureOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     return {error.Number(), error.Description()};
   }
   return {};

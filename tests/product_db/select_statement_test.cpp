@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(ParseSelect, RefusesWhatIsNotTheDialectWithTheEnginesNumbers) {
     try {
       ParseSelect(c.sql);
       ADD_FAILURE() << "accepted: " << c.sql;
-    } catch (const toolkit::RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       EXPECT_EQ(error.Number(), c.number) << c.sql << ": " << error.Description();
     }
   }

@@ -10,11 +10,11 @@
 
 #include <filesystem>
 
+#include "base/runtime_error.h"
 #include "product_db/engine.h"
 #include "search_window/create_products_db.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/platform.h"
-#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(CreationFailures, AFileTheUserMayNotReadIsAnEngineError) {
       _exit(99);
     try {
       product_db::DBEngine().OpenDatabase(dir.File("Products.mdb"), 4);
-    } catch (const toolkit::RuntimeError& error) {
+    } catch (const base::RuntimeError& error) {
       _exit(error.Number() == 3051 ? 0 : 2);
     }
     _exit(1);  // opened a file it may not read

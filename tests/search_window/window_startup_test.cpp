@@ -8,10 +8,10 @@
 #include <QTest>
 #include <filesystem>
 
+#include "base/runtime_error.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_harness.h"
-#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST(WindowStartup, ExitClosesTheDatabaseOnceAndEndsAtOnce) {
   // The window going away afterwards raises no Unload: no second close, no report.
   harness.form.Widget()->close();
   EXPECT_TRUE(harness.boxes.shown.empty());
-  EXPECT_THROW(harness.window.Cleanup(), toolkit::RuntimeError);
+  EXPECT_THROW(harness.window.Cleanup(), base::RuntimeError);
 }
 
 TEST(WindowStartup, ClosingTheWindowClosesTheDatabaseOnce) {
@@ -187,7 +187,7 @@ TEST(WindowStartup, ClosingTheWindowClosesTheDatabaseOnce) {
   EXPECT_TRUE(harness.boxes.shown.empty());
   EXPECT_FALSE(harness.platform.Ended());
   // The database is closed: closing it again is an error.
-  EXPECT_THROW(harness.window.Cleanup(), toolkit::RuntimeError);
+  EXPECT_THROW(harness.window.Cleanup(), base::RuntimeError);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "toolkit/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace test_support {
 
@@ -10,7 +10,7 @@ namespace test_support {
 inline long ErrorNumberOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     return error.Number();
   }
   return 0;

@@ -8,7 +8,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "toolkit/utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace test_support {
 
@@ -20,7 +20,7 @@ TempDir::TempDir() {
     // create_directory is false for a folder that was already there.
     if (std::filesystem::create_directory(folder)) {
       std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-      path_ = toolkit::Utf8String(folder);
+      path_ = base::Utf8String(folder);
       return;
     }
   }
@@ -29,33 +29,33 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::permissions(toolkit::Utf8Path(path_), std::filesystem::perms::owner_all,
+  std::filesystem::permissions(base::Utf8Path(path_), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(toolkit::Utf8Path(path_), ec);
+  std::filesystem::remove_all(base::Utf8Path(path_), ec);
 }
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(toolkit::Utf8Path(path), std::ios::binary);
+  std::ifstream in(base::Utf8Path(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   {
-    std::ofstream out(toolkit::Utf8Path(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(base::Utf8Path(path), std::ios::binary | std::ios::trunc);
     out << bytes;
   }
   // Dated a little in the past, as a file its program finished writing a
   // while ago: the import reads a source only once it has been still for a
   // few seconds, and the tests need not wait for that.
   std::filesystem::last_write_time(
-      toolkit::Utf8Path(path),
+      base::Utf8Path(path),
       std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
 }
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(toolkit::Utf8Path(folder))) {
-    names.push_back(toolkit::Utf8String(entry.path().filename()));
+  for (const auto& entry : std::filesystem::directory_iterator(base::Utf8Path(folder))) {
+    names.push_back(base::Utf8String(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -6,10 +6,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include "base/runtime_error.h"
 #include "tests/support/window_harness.h"
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_platform.h"
-#include "toolkit/runtime_error.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST_F(QtControls, SetFocusOnADisabledControlIsAnError) {
   try {
     button.SetFocus();
     FAIL() << "SetFocus on a disabled button succeeded";
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 5);
   }
   button.SetEnabled(true);
@@ -113,7 +113,7 @@ TEST_F(QtControls, TheListShowsOneSourceAndAsksOnlyForTheCellsItNeeds) {
   const toolkit::ListRow last = list.Items().Row(999'999);
   EXPECT_EQ(last.text, "1000000.0");
   EXPECT_EQ(last.sub_item2, "1000000.2");
-  EXPECT_THROW(list.Items().Row(1'000'000), toolkit::RuntimeError);
+  EXPECT_THROW(list.Items().Row(1'000'000), base::RuntimeError);
   list.Items().Clear();
   EXPECT_EQ(list.Items().Count(), 0U);
 }
@@ -137,7 +137,7 @@ TEST_F(QtControls, ColumnWidthsReadBackAsSetInTwips) {
   auto* view = form.Widget()->findChild<QTableView*>("List");
   EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 67);
   EXPECT_FLOAT_EQ(list.Width(), 2985);
-  EXPECT_THROW(list.ColumnHeaders(4), toolkit::RuntimeError);
+  EXPECT_THROW(list.ColumnHeaders(4), base::RuntimeError);
 }
 
 TEST_F(QtControls, AFailureNobodyTrapsShowsTheStandardReportAndEndsTheProgram) {
@@ -145,7 +145,7 @@ TEST_F(QtControls, AFailureNobodyTrapsShowsTheStandardReportAndEndsTheProgram) {
   int clicks = 0;
   button.Click.Bind([&] {
     ++clicks;
-    throw toolkit::RuntimeError(3024, "Could not find file 'x'.");
+    throw base::RuntimeError(3024, "Could not find file 'x'.");
   });
   QTest::mouseClick(form.Widget()->findChild<QWidget*>("btnA"), Qt::LeftButton);
   ASSERT_EQ(boxes.shown.size(), 1U);

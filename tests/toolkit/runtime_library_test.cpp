@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "base/runtime_error.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/runtime_error.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/runtime_error.h"
+#include "base/utf16_win32.h"
 #include "search_window/frm_search.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/platform.h"
-#include "toolkit/runtime_error.h"
-#include "toolkit/win32/utf16.h"
 #include "toolkit/win32/win32_form.h"
 #include "toolkit/win32/win32_platform.h"
 
@@ -70,7 +70,7 @@ class Win32Window : public testing::Test {
     std::string text = "<no text>";
     if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
       const auto* wide = static_cast<const wchar_t*>(::GlobalLock(data));
-      text = toolkit::win32::Utf8(wide, std::wcslen(wide));
+      text = base::Utf8(wide, std::wcslen(wide));
       ::GlobalUnlock(data);
     }
     ::CloseClipboard();
@@ -159,7 +159,7 @@ TEST_F(Win32Window, ColumnsFitTheListAndReadBackAsSet) {
   EXPECT_LE(total, client.right) << "the columns overrun the list: a horizontal scroll bar";
   EXPECT_GT(total, client.right - 8) << "the last column does not reach the list's edge";
   EXPECT_EQ(list.ColumnHeaders(3).Text(), "  Description");
-  EXPECT_THROW(list.ColumnHeaders(4), toolkit::RuntimeError);
+  EXPECT_THROW(list.ColumnHeaders(4), base::RuntimeError);
 }
 
 // A million rows cost the list nothing until they are shown: it is told the
@@ -177,7 +177,7 @@ TEST_F(Win32Window, AMillionRowsAreShownSelectedAndCounted) {
   EXPECT_EQ(items.Count(), 1'000'000U);
   EXPECT_EQ(::SendMessageW(Handle("ListView1"), LVM_GETITEMCOUNT, 0, 0), 1'000'000);
   EXPECT_EQ(items.Row(999'999).text, "P-999999");
-  EXPECT_THROW(items.Row(1'000'000), toolkit::RuntimeError);
+  EXPECT_THROW(items.Row(1'000'000), base::RuntimeError);
   LVITEMW all{};
   all.stateMask = LVIS_SELECTED;
   all.state = LVIS_SELECTED;
@@ -197,7 +197,7 @@ TEST_F(Win32Window, ControlsAreNamedAndFocusIsNeverLost) {
     const HWND before = ::GetWindow(Handle(name), GW_HWNDPREV);
     wchar_t text[64] = {};
     ::GetWindowTextW(before, text, 64);
-    return toolkit::win32::Utf8(text, std::wcslen(text));
+    return base::Utf8(text, std::wcslen(text));
   };
   EXPECT_EQ(previous_text("txtPartNbr"), "Part Number:");
   EXPECT_EQ(previous_text("txtDesc"), "Description:");
@@ -208,7 +208,7 @@ TEST_F(Win32Window, ControlsAreNamedAndFocusIsNeverLost) {
   try {
     Get<toolkit::TextBox>("txtDesc").SetFocus();
     FAIL() << "a disabled box took the focus";
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     EXPECT_EQ(error.Number(), 5);
   }
   // Greying the control that has the focus passes the focus on.

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/runtime_error.h"
+#include "base/utf8_path.h"
 #include "product_db/create_db.h"
 #include "product_db/engine.h"
 #include "product_db/file_version.h"
 #include "tests/support/error_number.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
-#include "toolkit/runtime_error.h"
 #include "toolkit/runtime_library.h"
-#include "toolkit/utf8_path.h"
 
 namespace {
 
@@ -38,14 +38,14 @@ std::vector<std::string> Found(product_db::Database& db, const std::string& pref
   return found;
 }
 
-std::wstring Wide(const std::string& path) { return toolkit::Utf8Path(path).wstring(); }
+std::wstring Wide(const std::string& path) { return base::Utf8Path(path).wstring(); }
 
 // A folder whose name no single-byte code page spells: only UTF-16 reaches it.
 TEST(WindowsPaths, APriceListInAFolderNamedBeyondTheCodePageIsCreatedAndRead) {
   test_support::TempDir dir;
   for (const std::string name : {"Prix été", "Preisliste März", "Цены"}) {
     const std::string folder = dir.Path() + "\\" + name;
-    ASSERT_TRUE(std::filesystem::create_directory(toolkit::Utf8Path(folder))) << name;
+    ASSERT_TRUE(std::filesystem::create_directory(base::Utf8Path(folder))) << name;
     const std::string path = folder + "\\Products.mdb";
     product_db::CreateEmptyProductsFile(path);
     EXPECT_EQ(toolkit::Dir(path), "Products.mdb") << name;
@@ -83,7 +83,7 @@ TEST(WindowsSharing, APriceListInUseIsReplacedAndTheNextSearchShowsTheNewOne) {
             0)
       << "Windows error " << ::GetLastError();
   std::filesystem::last_write_time(
-      toolkit::Utf8Path(path),
+      base::Utf8Path(path),
       std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
   ::Sleep(1100);  // past the settle time of the file's change time
   EXPECT_EQ(Found(*db, "ab"), (std::vector<std::string>{"AB-1 2.00", "AB-2 3.00"}));

@@ -18,7 +18,7 @@
 
 #include "toolkit/qt/qt_platform.h"
 #include "toolkit/qt/results_model.h"
-#include "toolkit/runtime_error.h"
+#include "toolkit/toolkit_errors.h"
 
 namespace toolkit::qt {
 

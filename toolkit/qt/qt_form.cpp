@@ -10,7 +10,7 @@
 #include "toolkit/qt/app_icon.h"
 #include "toolkit/qt/qt_controls.h"
 #include "toolkit/qt/qt_platform.h"
-#include "toolkit/runtime_error.h"
+#include "toolkit/toolkit_errors.h"
 
 namespace toolkit::qt {
 

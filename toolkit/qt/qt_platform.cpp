@@ -11,7 +11,7 @@
 #include <QStyleFactory>
 #include <exception>
 
-#include "toolkit/runtime_error.h"
+#include "base/runtime_error.h"
 
 namespace toolkit::qt {
 

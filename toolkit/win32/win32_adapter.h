@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "base/utf16_win32.h"
 #include "toolkit/controls.h"
-#include "toolkit/runtime_error.h"
-#include "toolkit/win32/utf16.h"
+#include "toolkit/toolkit_errors.h"
 #include "toolkit/win32/win32_controls.h"
 
 // What every Windows control of the toolkit is built on: the interface's
@@ -35,7 +35,7 @@ inline int DpiOf(HWND window) {
 inline std::string WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
   const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-  return Utf8(text.data(), static_cast<std::size_t>(std::max(length, 0)));
+  return base::Utf8(text.data(), static_cast<std::size_t>(std::max(length, 0)));
 }
 
 template <typename Base>

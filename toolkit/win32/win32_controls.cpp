@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "toolkit/runtime_error.h"
-#include "toolkit/win32/utf16.h"
+#include "base/utf16_win32.h"
+#include "toolkit/toolkit_errors.h"
 #include "toolkit/win32/win32_adapter.h"
 #include "toolkit/win32/win32_list_view.h"
 #include "toolkit/win32/win32_platform.h"
@@ -30,10 +30,10 @@ class Win32Label : public Adapter<Label> {
   using Adapter::Adapter;
   std::string Caption() const override { return WindowText(handle_); }
   void SetCaption(const std::string& caption) override {
-    ::SetWindowTextW(handle_, Utf16(caption).c_str());
+    ::SetWindowTextW(handle_, base::Utf16(caption).c_str());
   }
   bool Fits(const std::string& caption) const override {
-    const std::wstring text = Utf16(caption);
+    const std::wstring text = base::Utf16(caption);
     RECT box{};
     ::GetClientRect(handle_, &box);
     HDC dc = ::GetDC(handle_);
@@ -106,7 +106,7 @@ class Win32TextBox : public FocusAdapter<TextBox> {
   // failure in it reaches the caller.
   void SetText(const std::string& text) override {
     setting_text_ = true;
-    ::SetWindowTextW(handle_, Utf16(text).c_str());
+    ::SetWindowTextW(handle_, base::Utf16(text).c_str());
     setting_text_ = false;
     Change.Raise();
   }
@@ -182,9 +182,10 @@ BuiltControl BuildControl(const ControlDesign& design, HWND parent, int id, bool
   DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
   if (starts_group) style |= WS_GROUP;
   if (!design.enabled) style |= WS_DISABLED;
-  const HWND handle = ::CreateWindowExW(
-      kind.extended, kind.window_class, Utf16(design.caption).c_str(), style, 0, 0, 0, 0, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+  const HWND handle = ::CreateWindowExW(kind.extended, kind.window_class,
+                                        base::Utf16(design.caption).c_str(), style, 0, 0, 0, 0,
+                                        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                        ::GetModuleHandleW(nullptr), nullptr);
   if (handle == nullptr) {
     throw RuntimeError(kErrInternal, "Windows could not make the control " + design.name);
   }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "toolkit/runtime_error.h"
-#include "toolkit/win32/utf16.h"
+#include "base/utf16_win32.h"
+#include "toolkit/toolkit_errors.h"
 #include "toolkit/win32/win32_platform.h"
 
 namespace toolkit::win32 {
@@ -75,9 +75,9 @@ Win32Form::Win32Form(const FormDesign& design) : design_(design) {
   ::InitCommonControls();
   RegisterWindowClass();
   window_ =
-      ::CreateWindowExW(kWindowExStyle, kWindowClass, Utf16(design.caption).c_str(), kWindowStyle,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                        nullptr, ::GetModuleHandleW(nullptr), nullptr);
+      ::CreateWindowExW(kWindowExStyle, kWindowClass, base::Utf16(design.caption).c_str(),
+                        kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) throw RuntimeError(kErrInternal, "Windows could not make the window");
   ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
@@ -115,7 +115,7 @@ Win32Form::Win32Form(const FormDesign& design) : design_(design) {
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, " *") == 0)
       name.resize(name.size() - 2);
     const auto& list = dynamic_cast<const NativeControl&>(*controls_.at(named->name));
-    ::SetWindowTextW(list.Handle(), Utf16(name).c_str());
+    ::SetWindowTextW(list.Handle(), base::Utf16(name).c_str());
   }
 
   Scale(static_cast<int>(::GetDpiForWindow(window_)));

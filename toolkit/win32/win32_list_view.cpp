@@ -51,7 +51,7 @@ class Win32ColumnHeader : public ColumnHeader {
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override {
     text_ = text;
-    std::wstring wide = Utf16(text);
+    std::wstring wide = base::Utf16(text);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT;
     column.pszText = wide.data();
@@ -130,7 +130,7 @@ class Win32ListItems : public ListItems {
     info.item.pszText[0] = L'\0';
     const auto row = static_cast<std::size_t>(info.item.iItem);
     if (info.item.iItem < 0 || row >= Count()) return;
-    const std::wstring text = Utf16(rows_->Cell(row, info.item.iSubItem));
+    const std::wstring text = base::Utf16(rows_->Cell(row, info.item.iSubItem));
     const std::size_t room = static_cast<std::size_t>(info.item.cchTextMax) - 1;
     const std::size_t length = std::min(text.size(), room);
     std::copy_n(text.data(), length, info.item.pszText);

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "base/program_path.h"
-#include "toolkit/runtime_error.h"
-#include "toolkit/utf8_path.h"
-#include "toolkit/win32/utf16.h"
+#include "base/runtime_error.h"
+#include "base/utf16_win32.h"
+#include "base/utf8_path.h"
 
 namespace toolkit::win32 {
 
@@ -61,7 +61,7 @@ void Win32Platform::Clear() {
 // The text as CF_UNICODETEXT, its line ends as given (CR LF): Windows makes
 // the other text formats from it for programs that ask for them.
 void Win32Platform::SetText(const std::string& text) {
-  const std::wstring wide = Utf16(text);
+  const std::wstring wide = base::Utf16(text);
   const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (memory == nullptr) throw std::bad_alloc();
@@ -93,7 +93,7 @@ std::string Win32Platform::Path() const {
   if (app_path_) return *app_path_;
   // A program at a drive's root keeps its separator (C:\, not C:).
   const std::filesystem::path program = base::ProgramFile();
-  return program.empty() ? "." : toolkit::Utf8String(program.parent_path());
+  return program.empty() ? "." : base::Utf8String(program.parent_path());
 }
 
 std::string Win32Platform::Title() const { return kApplicationTitle; }
@@ -114,7 +114,7 @@ void SetMessageBoxOwner(void* window) { g_owner = static_cast<HWND>(window); }
 int ShowMessageBox(const MessageBoxRequest& request) {
   const UINT icon = (request.buttons & kMsgBoxCritical) != 0 ? MB_ICONERROR : 0;
   const HWND owner = g_owner != nullptr && ::IsWindowVisible(g_owner) != 0 ? g_owner : nullptr;
-  ::MessageBoxW(owner, Utf16(request.prompt).c_str(), Utf16(request.title).c_str(),
+  ::MessageBoxW(owner, base::Utf16(request.prompt).c_str(), base::Utf16(request.title).c_str(),
                 MB_OK | icon | (owner == nullptr ? MB_TASKMODAL : MB_APPLMODAL));
   return kMsgBoxAnswerOk;
 }

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
+#include "base/runtime_error.h"
 #include "product_db/create_db.h"
-#include "toolkit/runtime_error.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {
@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
   std::remove(argv[1]);
   try {
     product_db::CreateEmptyProductsFile(argv[1]);
-  } catch (const toolkit::RuntimeError& error) {
+  } catch (const base::RuntimeError& error) {
     std::fprintf(stderr, "%ld %s\n", error.Number(), error.Description().c_str());
     return 1;
   }

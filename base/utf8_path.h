@@ -6,7 +6,7 @@
 // The program's paths are UTF-8 strings. std::filesystem reads a narrow
 // string in the system's code page on Windows, so a path crosses into it and
 // back only through these two (a folder named "Prix été" stays itself).
-namespace toolkit {
+namespace base {
 
 inline std::filesystem::path Utf8Path(const std::string& utf8) {
   return {std::u8string(utf8.begin(), utf8.end())};
@@ -17,4 +17,4 @@ inline std::string Utf8String(const std::filesystem::path& path) {
   return {text.begin(), text.end()};
 }
 
-}  // namespace toolkit
+}  // namespace base

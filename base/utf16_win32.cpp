@@ -1,8 +1,8 @@
-#include "toolkit/win32/utf16.h"
+#include "base/utf16_win32.h"
 
 #include <windows.h>
 
-namespace toolkit::win32 {
+namespace base {
 
 // Bytes that are not UTF-8 become U+FFFD, as everywhere else in the
 // program's text: never a failure.
@@ -26,4 +26,4 @@ std::string Utf8(const wchar_t* utf16, std::size_t length) {
   return text;
 }
 
-}  // namespace toolkit::win32
+}  // namespace base

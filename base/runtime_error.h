@@ -3,12 +3,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace toolkit {
+namespace base {
 
 // A failing toolkit or engine call raises one of these. It carries the
 // error's number and its description, the two things every error report
 // shows. Callers that do not trap it let it reach the event dispatcher,
-// which shows the standard error report.
+// which shows the standard error report. The numbers are each layer's own
+// (toolkit/toolkit_errors.h, product_db/engine_errors.h).
 class RuntimeError : public std::runtime_error {
  public:
   RuntimeError(long number, std::string description)
@@ -22,10 +23,4 @@ class RuntimeError : public std::runtime_error {
   std::string description_;
 };
 
-// The toolkit's own error numbers.
-inline constexpr long kErrInvalidProcedureCall = 5;    // e.g. SetFocus on a disabled control
-inline constexpr long kErrInternal = 51;               // anything unexpected: never a crash
-inline constexpr long kErrInvalidPropertyValue = 380;  // e.g. a negative column width
-inline constexpr long kErrIndexOutOfBounds = 35600;    // a list position that is not there
-
-}  // namespace toolkit
+}  // namespace base
