@@ -68,6 +68,19 @@ std::string LocalDate(std::int64_t ns);
 // The calling thread gives way to the window's (the background read).
 void LowerThisThreadsPriority();
 
+// Whether the program may take `bytes` more memory and leave the system room
+// for its own work (a quarter of a gigabyte). Windows charges every byte a
+// program reserves against the PC's commit limit (memory and page file
+// together): a PC without that much left says no. Linux takes only the pages
+// written, so a reservation costs nothing there. Tests set a limit of their
+// own (SetMemoryLimitForTests) on both systems.
+bool MayTake(std::uint64_t bytes);
+// nullopt to give the decision back to the system.
+void SetMemoryLimitForTests(std::optional<std::uint64_t> bytes);
+// What the system lets programs still reserve; nullopt where a reservation
+// costs nothing (MayTake's answer from the system).
+std::optional<std::uint64_t> MemoryLeftForPrograms();
+
 // ---- Creating a file in a folder others share ------------------------------
 
 enum class CreateFailure { kNone, kExists, kNoWritePermission, kDiskFull, kInvalidPath, kIo };

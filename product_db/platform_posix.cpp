@@ -220,4 +220,7 @@ const char* WriterVfs() {
   return vfs.zName;
 }
 
+// A reservation costs nothing until it is written: Linux never refuses one.
+std::optional<std::uint64_t> MemoryLeftForPrograms() { return std::nullopt; }
+
 }  // namespace product_db::platform

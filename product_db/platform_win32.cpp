@@ -266,4 +266,13 @@ void RemoveFile(const std::string& path) {
   if (!wide.empty()) ::DeleteFileW(wide.c_str());
 }
 
+// The commit the PC has left: what programs may still reserve, memory and
+// page file together.
+std::optional<std::uint64_t> MemoryLeftForPrograms() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (::GlobalMemoryStatusEx(&status) == 0) return std::nullopt;
+  return status.ullAvailPageFile;
+}
+
 }  // namespace product_db::platform

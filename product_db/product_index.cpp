@@ -6,6 +6,7 @@
 #include "base/two_halves.h"
 #include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
+#include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
 #include "product_db/text_search.h"
@@ -162,12 +163,16 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   index->description_column_ = FindColumn(index->columns_, kPartDescription.name);
   const IndexedTable::Layout layout{index->columns_.size(), *part, index->description_column_};
   const std::string from = "SELECT * FROM " + Quoted(table, '"');
+  const bool halves = IsRowidTable(db, table, index->columns_);
+  // Each read reserves room for as much as the file could hold (Read): where
+  // the system cannot give that much, there is no index, and the searches
+  // read the file, slower but never out of memory.
+  if (!platform::MayTake((halves ? 2 : 1) * ReservedBytes(db.FileSize(), layout))) return nullptr;
 
   SortedPart read{IndexedTable(layout), {}, {}, {}};
   std::vector<std::uint32_t> order;
-  const bool done = IsRowidTable(db, table, index->columns_)
-                        ? ReadInHalves(db, table, from, control, read, order)
-                        : ReadWhole(db, from, control, read, order);
+  const bool done = halves ? ReadInHalves(db, table, from, control, read, order)
+                           : ReadWhole(db, from, control, read, order);
   if (!done) return nullptr;
   if (read.read.Rows() == 0) db.QuickCheck();  // empty, or damaged?
   index->LayOut(std::move(read.read), std::move(order));
@@ -265,6 +270,13 @@ void ProductIndex::MergeHalves(SortedPart& one, SortedPart& two,
   two.rows = {};
   two.heads = {};
   one.read.Append(std::move(two.read));
+}
+
+std::uint64_t ProductIndex::ReservedBytes(std::uint64_t file_size,
+                                          const IndexedTable::Layout& layout) {
+  const std::uint64_t rows = file_size / kLeastRowBytes + 1;
+  const std::uint64_t texts = layout.description ? 2 : 1;  // the cells' and the descriptions'
+  return texts * file_size + rows * (layout.width + 1) * sizeof(std::uint32_t);
 }
 
 bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select,

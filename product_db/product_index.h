@@ -89,6 +89,8 @@ class ProductIndex {
   // part number found (a rowid table in two halves at the same time, then
   // merged), and the rows laid out in that order.
   struct SortedPart;
+  // What one Read reserves for a file of `file_size` bytes.
+  static std::uint64_t ReservedBytes(std::uint64_t file_size, const IndexedTable::Layout& layout);
   // Reads the rows of one statement into `read`; false when stopped.
   static bool Read(const SqliteDatabase& db, SqliteStatement& select, const BuildControl* control,
                    IndexedTable& read);

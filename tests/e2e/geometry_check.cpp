@@ -1,5 +1,9 @@
 // Checks a screenshot of the real window against the designed geometry:
 //   geometry_check SCREENSHOT.png
+// or says where a control is, for the end-to-end scripts to click it
+// (its centre in the client area, an option button's mark, in pixels at
+// 96 DPI):
+//   geometry_check --centre btnCopy   ->  "208 412"
 // The picture must be the client area, 9000 x 6465 twips at 15 twips a pixel;
 // every bordered control (buttons, text boxes, the list, the frame) must have
 // its edges where its twips put them (within one pixel: styles inset some
@@ -23,10 +27,44 @@ void Fail(const std::string& what) {
   ++g_failures;
 }
 
+// A control's place in the client area, in pixels: a frame's controls are
+// placed within it.
+void PlaceOf(const toolkit::FormDesign& design, const toolkit::ControlDesign& c, int& left,
+             int& top) {
+  left = toolkit::TwipsToPixels(c.left);
+  top = toolkit::TwipsToPixels(c.top);
+  if (c.container.empty()) return;
+  for (const auto& f : design.controls) {
+    if (f.name == c.container) {
+      left += toolkit::TwipsToPixels(f.left);
+      top += toolkit::TwipsToPixels(f.top);
+    }
+  }
+}
+
+int PrintCentre(const std::string& name) {
+  const toolkit::FormDesign design = frmSearch::Design();
+  for (const toolkit::ControlDesign& c : design.controls) {
+    if (c.name != name) continue;
+    int left = 0;
+    int top = 0;
+    PlaceOf(design, c, left, top);
+    // An option button is clicked on its mark: only the mark and the caption
+    // take a click, not the rest of its box.
+    const bool mark = c.kind == toolkit::ControlKind::kOptionButton;
+    std::printf("%d %d\n", left + (mark ? 8 : toolkit::TwipsToPixels(c.width) / 2),
+                top + toolkit::TwipsToPixels(c.height) / 2);
+    return 0;
+  }
+  std::fprintf(stderr, "geometry_check: no control named %s\n", name.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "--centre") return PrintCentre(argv[2]);
   if (argc != 2) {
     std::fprintf(stderr, "usage: geometry_check SCREENSHOT.png\n");
     return 2;
@@ -45,16 +83,9 @@ int main(int argc, char* argv[]) {
   const auto is_background = [&](int x, int y) { return std::abs(at(x, y) - background) <= 6; };
 
   for (const toolkit::ControlDesign& c : design.controls) {
-    int left = toolkit::TwipsToPixels(c.left);
-    int top = toolkit::TwipsToPixels(c.top);
-    if (!c.container.empty()) {  // inside the frame
-      for (const auto& f : design.controls) {
-        if (f.name == c.container) {
-          left += toolkit::TwipsToPixels(f.left);
-          top += toolkit::TwipsToPixels(f.top);
-        }
-      }
-    }
+    int left = 0;
+    int top = 0;
+    PlaceOf(design, c, left, top);
     const int right = left + toolkit::TwipsToPixels(c.width) - 1;
     const int bottom = top + toolkit::TwipsToPixels(c.height) - 1;
     const int mid_x = (left + right) / 2;

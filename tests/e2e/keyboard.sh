@@ -21,39 +21,33 @@ start_program
 xdotool key Tab
 xdotool type --delay 30 "ab["
 xdotool key Return
-wait_for_window 'Part Number Search' >/dev/null || fail "no box for a malformed pattern"
-sleep 0.3
+focus_box 'Part Number Search'
 xdotool key Return
 expect_no_window 'Part Number Search' "the box came back after Enter"
 
 # Back to the option group, Down: description mode, and the typing lands in its box.
-xdotool key shift+Tab
-sleep 0.2
-xdotool key Down
-sleep 0.3
+# (The program takes the keys in order: each lands where the one before left
+# the focus.)
+xdotool key shift+Tab Down
 xdotool type --delay 30 "brass"
 xdotool key Return
-sleep 0.5
 
 # The result's list has the focus and no row selected: the copy key changes nothing.
 printf 'from another program' | xclip -selection clipboard
 xdotool key ctrl+c
-sleep 0.3
-expect_clipboard 'from another program' "the copy key with nothing selected"
+expect_clipboard_kept 'from another program' "the copy key with nothing selected"
 
 # Space selects the first row; Copy copies exactly it.
 xdotool key space
-sleep 0.2
-click $copy_button
+click btnCopy
 expect_clipboard '    BR-1           3.10    Brass valve\r\n' "search, Space, Copy"
 
 # The same box in description mode.
-click $description_box
+click txtDesc
 xdotool key ctrl+a BackSpace
 xdotool type --delay 30 "nut ["
 xdotool key Return
-wait_for_window 'Part Description Search' >/dev/null || fail "no box in description mode"
-sleep 0.3
+focus_box 'Part Description Search'
 xdotool key Return
 expect_no_window 'Part Description Search' "the description box came back after Enter"
 

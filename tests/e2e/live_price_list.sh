@@ -39,14 +39,10 @@ expect_clipboard '    AB-1234       14.00    Hex nut\r\n    AB-1299        2.00 
 mv "$work/Products.mdb" "$work/away.mdb"
 printf 'from another program' | xclip -selection clipboard
 search_and_copy
-box=$(wait_for_window 'Part Number Search') || fail "no message box for a missing list"
-xdotool windowfocus "$box" 2>/dev/null || true
-sleep 0.2
-xdotool key Escape
-sleep 0.5
+close_box 'Part Number Search' Escape
 xdotool key ctrl+a
-click $copy_button
-expect_clipboard 'from another program' "rows shown without a price list"
+click btnCopy
+expect_clipboard_kept 'from another program' "rows shown without a price list"
 ls -l "/proc/$app_pid/fd" | grep -q 'away.mdb' && fail "the program keeps the old file open"
 
 mv "$work/away.mdb" "$work/Products.mdb"

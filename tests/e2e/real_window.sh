@@ -26,39 +26,32 @@ import -window "$wid" "$work/window.png"
 # Part number: Tab from the option to the box, type, Enter; select all; Copy.
 xdotool key --window "$wid" Tab
 xdotool type --delay 30 "ab-"
-xdotool key Return
-sleep 0.5
-xdotool key ctrl+a
-sleep 0.2
-click $copy_button
+xdotool key Return ctrl+a
+click btnCopy
 # AB-12345-X is longer than the designed field: both lines widen, nothing is cut.
 expect_clipboard '    AB-1234         12.50    Hex nut\r\n    AB-12345-X    1234.00    Washer\r\n' "part-number search and Copy"
 
 # No match: the message box appears with its title; Enter closes it.
-click $part_number_box
+click txtPartNbr
 xdotool key ctrl+a BackSpace
 xdotool type --delay 30 "ZZ9"
 xdotool key Return
 close_box 'Part Number Search' Return
 
 # Description mode: words in any order.
-click $description_option
+click optDesc
 xdotool type --delay 30 "NUT hex"
-xdotool key Return
-sleep 0.5
-xdotool key ctrl+a
-click $copy_button
+xdotool key Return ctrl+a
+click btnCopy
 expect_clipboard '    AB-1234       12.50    Hex nut\r\n' "description search"
 
 # Clear: Copy is greyed again (the clipboard keeps its text), the mode stays.
-click $clear_button
-click $copy_button
-expect_clipboard '    AB-1234       12.50    Hex nut\r\n' "Copy after Clear"
+click btnClear
+click btnCopy
+expect_clipboard_kept '    AB-1234       12.50    Hex nut\r\n' "Copy after Clear"
 xdotool type --delay 30 "washer"
-xdotool key Return
-sleep 0.5
-xdotool key ctrl+a
-click $copy_button
+xdotool key Return ctrl+a
+click btnCopy
 expect_clipboard '    AB-12345-X    1234.00    Washer\r\n' "description mode kept by Clear"
 
 # A list that records its prices' date: the note shows it, in its box, with
@@ -66,7 +59,7 @@ expect_clipboard '    AB-12345-X    1234.00    Washer\r\n' "description mode kep
 sqlite3 "$work/Products.mdb" "CREATE TABLE PriceListDate (PricesAsOf TEXT NOT NULL); INSERT INTO PriceListDate VALUES ('2026-09-30');"
 before=$(sha256sum "$work/Products.mdb")
 sleep 0.2
-click $clear_button
+click btnClear
 xdotool type --delay 30 "nothing like this"
 xdotool key Return
 close_box 'Part Description Search' Return

@@ -45,16 +45,19 @@ write_price_list() {
 }
 
 close_box() {  # title key: the message box titled so appears; the key closes it
-  local box
-  box=$(wait_for_window "$1") || fail "no '$1' message box"
-  xdotool windowfocus "$box" 2>/dev/null || true
-  sleep 0.2
+  focus_box "$1"
   xdotool key "$2"
-  sleep 0.5
-  xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "the '$1' box did not close"
-  return 0
+  wait_until box_closed "$1" || fail "the '$1' box did not close"
 }
 
+# Waits for the message box titled $1 and gives it the keyboard.
+focus_box() {
+  local box
+  box=$(wait_for_window "$1") || fail "no '$1' message box"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  wait_until has_focus "$box" || true  # (a window manager may focus its frame)
+}
+box_closed() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 wait_for_window() {  # title [tenths of a second, 100 unless given] -> window id
   for _ in $(seq 1 "${2:-100}"); do
     local id
@@ -70,36 +73,58 @@ start_program() {
   app_pid=$!
   wid=$(wait_for_window 'Corvanta Product Search') || fail "the window did not appear"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  sleep 0.3
+  wait_until has_focus "$wid" || true  # (a window manager may focus its frame)
 }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
-# Designed places (pixels): Clear, Copy, Exit, the Description option, the text boxes.
-clear_button="56 412"; copy_button="208 412"; exit_button="544 412"; description_option="45 72"
-part_number_box="274 35"; description_box="350 83"
-# Fails unless no window of that title is there, a second after it was closed.
+# Runs "$@" every tenth of a second until it succeeds: true, or false after
+# ten seconds.
+wait_until() {
+  for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+has_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
+# A control by its designed name: its place comes from the window's design
+# table (geometry_check, built beside the program, reads it).
+click() {
+  local place
+  place=$("$(dirname "$exe")/geometry_check" --centre "$1") || fail "no control $1 in the design"
+  # shellcheck disable=SC2086 # "x y"
+  xdotool mousemove --window "$wid" $place click 1
+}
+# Fails unless the window of that title goes away within ten seconds and
+# stays away a second longer (a box that comes back does so at once).
 expect_no_window() {
+  wait_until no_window "$1" || fail "$2"
   sleep 1
-  xdotool search --name "^$1\$" >/dev/null 2>&1 && fail "$2" || true
+  no_window "$1" || fail "$2"
 }
+no_window() { ! xdotool search --name "^$1\$" >/dev/null 2>&1; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null | od -c; }
+# Waits up to ten seconds for the clipboard to hold the text; fails saying
+# what it holds instead.
 expect_clipboard() {
   local want
   want=$(printf "$1" | od -c)
-  [[ "$(clipboard)" == "$want" ]] || { echo "clipboard holds:"; clipboard; echo "expected:"; echo "$want"; fail "$2"; }
+  clipboard_is() { [[ "$(clipboard)" == "$want" ]]; }
+  wait_until clipboard_is || { echo "clipboard holds:"; clipboard; echo "expected:"; echo "$want"; fail "$2"; }
+}
+# That the clipboard still holds the text a second after the keys that must
+# not change it (a change that does not come cannot be waited for).
+expect_clipboard_kept() {
+  sleep 1
+  expect_clipboard "$@"
 }
 # A part-number search for "ab-" from the keyboard, then every row copied.
+# The program takes the events in order: Copy comes after the search.
 search_and_copy() {
-  click $part_number_box
+  click txtPartNbr
   xdotool key ctrl+a BackSpace
   xdotool type --delay 30 "ab-"
-  xdotool key Return
-  sleep 0.5
-  xdotool key ctrl+a
-  click $copy_button
+  xdotool key Return ctrl+a
+  click btnCopy
 }
 # Exit ends the program with status 0.
 exit_program() {
-  click $exit_button
+  click btnExit
   for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   local status=0
   wait "$app_pid" || status=$?

@@ -9,6 +9,9 @@
 
 #include "product_db/background_index.h"
 #include "product_db/engine.h"
+#include "product_db/platform_file.h"
+#include "product_db/product_index.h"
+#include "product_db/sqlite_db.h"
 #include "tests/support/brute_like.h"
 #include "tests/support/fixture_db.h"
 #include "tests/support/temp_dir.h"
@@ -192,6 +195,22 @@ TEST(SearchPaths, EverySearchAgreesWithThePlainReadingOfTheRules) {
     auto db = product_db::DBEngine().OpenDatabase(path, 4);
     db->WaitForIndex();
     ExpectTheRulesAnswers(*db, rows, "from memory, " + file);
+    db->Close();
+    // A PC that cannot spare what the index reserves (Windows counts it
+    // against its commit limit): no index, and every search read from the
+    // file instead, the same rows.
+    product_db::platform::SetMemoryLimitForTests(1 << 20);
+    EXPECT_EQ(
+        product_db::ProductIndex::Build(product_db::SqliteDatabase::OpenReadOnly(path), "Product"),
+        nullptr);
+    auto no_room = product_db::DBEngine().OpenDatabase(path, 4);
+    no_room->WaitForIndex();
+    ExpectTheRulesAnswers(*no_room, rows, "without room for the index, " + file);
+    no_room->Close();
+    product_db::platform::SetMemoryLimitForTests(std::nullopt);
+    EXPECT_NE(
+        product_db::ProductIndex::Build(product_db::SqliteDatabase::OpenReadOnly(path), "Product"),
+        nullptr);
   }
 }
 
