@@ -30,7 +30,7 @@ base::RuntimeError EngineError(const EngineErrorKind& kind, std::string_view det
 }
 
 base::RuntimeError ErrorFromSqlite(int sqlite_code, const std::string& path,
-                                      std::string_view sqlite_message) {
+                                   std::string_view sqlite_message) {
   // A rollback journal left by a writer that stopped: a reader may not undo it.
   if (sqlite_code == SQLITE_READONLY_ROLLBACK) return EngineError(kErrUnfinishedChange, path);
   switch (sqlite_code & 0xFF) {

@@ -127,10 +127,9 @@ TEST(WindowStartup, AnAccessListIsNamedWithTheWayForwardAndTheWindowStaysUsable)
     const std::string list = dir.File("Products.mdb");
     const std::string access = ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/" + legacy);
     test_support::WriteBytes(list, access);
-    const std::string said =
-        "This price list is an Access database from an earlier program. "
-        "Load it with corvanta-import '" +
-        list + "' --into '" + list + "': it is converted, and the next search shows its parts.";
+    std::string said = "This price list is an Access database from an earlier program. ";
+    said += "Load it with corvanta-import '" + list + "' --into '";
+    said += list + "': it is converted, and the next search shows its parts.";
     test_support::WindowHarness harness(dir.Path());
     ASSERT_TRUE(harness.Load());
     EXPECT_TRUE(harness.form.Widget()->isVisible());

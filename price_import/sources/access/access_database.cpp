@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t kCatalogPage = 2;
 constexpr std::int32_t kLocalTable = 1;
 constexpr std::uint32_t kSystemFlags = 0x80000002U;
-constexpr std::size_t kCatalogTextBytes = 64 * 1024;
+constexpr std::size_t kCatalogTextBytes = std::size_t{64} * 1024;
 
 // A catalog number as our reader writes it; nullopt for none.
 std::optional<std::int64_t> Number(const std::optional<std::string>& text) {

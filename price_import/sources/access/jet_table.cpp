@@ -73,7 +73,7 @@ std::vector<std::uint32_t> VariableOffsets(const JetFile& file, std::string_view
 
 }  // namespace
 
-JetTable::JetTable(const JetFile& file, std::uint32_t definition, std::string name)
+JetTable::JetTable(const JetFile& file, std::uint32_t definition, const std::string& name)
     : file_(file), definition_(definition), part_(name + "'s rows") {
   const std::string part = name + "'s definition";
   const std::string bytes = DefinitionBytes(file, definition, part.c_str());

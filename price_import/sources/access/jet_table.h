@@ -56,7 +56,7 @@ class JetTable {
  public:
   // The table whose definition begins on page `definition`; `name` is for
   // messages ("table Product").
-  JetTable(const JetFile& file, std::uint32_t definition, std::string name);
+  JetTable(const JetFile& file, std::uint32_t definition, const std::string& name);
 
   const std::vector<JetColumn>& Columns() const { return columns_; }
   // The rows its definition says it holds.

@@ -96,8 +96,7 @@ std::string Decimal(bool negative, std::vector<std::uint32_t> words, unsigned sc
 std::string IsoDateTime(double days) {
   if (!std::isfinite(days) || std::fabs(days) > 3e6) return Shortest(days, 16);
   auto day = static_cast<std::int64_t>(days);
-  auto seconds =
-      static_cast<std::int64_t>(std::fabs(days - static_cast<double>(day)) * 86400.0 + 0.5);
+  auto seconds = std::llround(std::fabs(days - static_cast<double>(day)) * 86400.0);
   if (seconds >= 86400) {
     seconds -= 86400;
     day += days < 0 ? -1 : 1;

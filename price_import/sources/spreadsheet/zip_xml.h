@@ -46,6 +46,9 @@ class ZipParts {
   std::map<std::string, Entry, std::less<>> checksums_;  // by part name, from the directory
 };
 
+// liborcus's SAX parser calls its handler's methods by these names.
+// NOLINTBEGIN(readability-identifier-naming)
+
 // A SAX handler's defaults, and the attributes of the element being opened
 // (the parser gives them before start_element).
 class XmlHandler {
@@ -159,6 +162,8 @@ class OpenElements {
   std::vector<std::string_view> open_;  // names in the part's text
   bool seen_root_ = false;
 };
+
+// NOLINTEND(readability-identifier-naming)
 
 template <class Handler>
 void ParseXml(std::string xml, Handler& handler, std::string_view part) {

@@ -348,36 +348,36 @@ TEST_F(ImportTool, EachLegacyAccessFileImportsToItsRows) {
 // our list, the old file kept beside it (a second conversion keeps a second
 // copy, never overwriting the first).
 TEST_F(ImportTool, AnAccessListImportedIntoItselfIsConvertedAndKeptBesideIt) {
+  const std::string list = dir.File("Products.mdb");
+  const std::string into_itself = list + " --into " + list;
+  const std::string dry_run = "--dry-run " + into_itself;
+  const std::string backup = list + ".access-backup";
+  const std::string second = backup + "-2";
+  const std::string would_keep = list + " is an Access database: it would be kept as " + backup;
+  const std::string kept = "The Access database it replaced is kept as " + backup;
+  const std::string kept_second = "kept as " + second;
   for (const char* name : {"product-V2000.mdb", "product-V2007.accdb"}) {
     SCOPED_TRACE(name);
     const std::string access = ReadBytes(std::string(CORVANTA_TEST_DATA) + "/legacy/" + name);
-    const std::string list = dir.File("Products.mdb");
     WriteBytes(list, access);
-    const ToolRun dry = Import("--dry-run " + list + " --into " + list);
+    const ToolRun dry = Import(dry_run);
     EXPECT_EQ(dry.status, 0) << dry.output;
-    EXPECT_NE(dry.output.find(list + " is an Access database: it would be kept as " + list +
-                              ".access-backup."),
-              std::string::npos)
-        << dry.output;
+    EXPECT_NE(dry.output.find(would_keep), std::string::npos) << dry.output;
     EXPECT_EQ(ReadBytes(list), access);
-    const ToolRun run = Import(list + " --into " + list);
+    const ToolRun run = Import(into_itself);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(
-        run.output.find("The Access database it replaced is kept as " + list + ".access-backup."),
-        std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find(kept), std::string::npos) << run.output;
     EXPECT_EQ(Rows(list).substr(0, 24), "AB-100|D2I-0001|12.50|He");
-    EXPECT_EQ(ReadBytes(list + ".access-backup"), access);
+    EXPECT_EQ(ReadBytes(backup), access);
 
     WriteBytes(list, access);  // the old file dropped in again
-    const ToolRun again = Import(list + " --into " + list);
-    EXPECT_NE(again.output.find("kept as " + list + ".access-backup-2."), std::string::npos)
-        << again.output;
-    EXPECT_EQ(ReadBytes(list + ".access-backup-2"), access);
+    const ToolRun again = Import(into_itself);
+    EXPECT_NE(again.output.find(kept_second), std::string::npos) << again.output;
+    EXPECT_EQ(ReadBytes(second), access);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Products.mdb", "Products.mdb.access-backup",
                                                    "Products.mdb.access-backup-2"}));
-    std::filesystem::remove(list + ".access-backup");
-    std::filesystem::remove(list + ".access-backup-2");
+    std::filesystem::remove(backup);
+    std::filesystem::remove(second);
   }
 }
 
