@@ -112,7 +112,11 @@ std::string ShowDigits(const std::vector<Piece>& pieces, std::size_t begin, std:
 // |value| x100 for each %, /1000 for each scaling comma.
 double Scaled(const std::vector<Piece>& pieces, double value);
 std::string ShowScientific(const std::vector<Piece>& pieces, double value);
-std::string ShowFraction(const std::vector<Piece>& pieces, double value);
+std::string ShowFraction(const std::vector<Piece>& pieces, double value);  // format_fraction.cpp
+// The digits of a whole number in placeholders, from the right: a digit
+// where the number has one, else the placeholder's own (0, nothing, a
+// blank); digits beyond the placeholders go with the first.
+std::vector<std::string> PlaceDigits(const std::string& digits, const std::vector<Kind>& holders);
 // `value` with its sign: a clock shows the time of day, elapsed time all.
 std::string ShowTime(const std::vector<Piece>& pieces, double value);
 
