@@ -8,6 +8,7 @@
 #   package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
+geometry_check="$build/geometry_check"  # where Exit is, for exit_program
 source "$(dirname "$0")/x_session.sh"
 chmod 755 "$work"
 

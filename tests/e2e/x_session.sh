@@ -83,10 +83,12 @@ wait_until() {
 }
 has_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]; }
 # A control by its designed name: its place comes from the window's design
-# table (geometry_check, built beside the program, reads it).
+# table, which geometry_check reads ($geometry_check where a script names it,
+# else the one built beside the program).
 click() {
   local place
-  place=$("$(dirname "$exe")/geometry_check" --centre "$1") || fail "no control $1 in the design"
+  place=$("${geometry_check:-$(dirname "$exe")/geometry_check}" --centre "$1") ||
+    fail "no control $1 in the design"
   # shellcheck disable=SC2086 # "x y"
   xdotool mousemove --window "$wid" $place click 1
 }
