@@ -5,13 +5,11 @@
 #include "bench/import_bench.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <vector>
 
 #include "bench/bench_process.h"
 #include "bench/bench_report.h"
@@ -83,42 +81,27 @@ void SpreadsheetImport(const std::string& data, const std::string& tool) {
 
 namespace {
 
-// The middle of three runs, in milliseconds.
-double Middle(std::vector<double> runs) {
-  std::sort(runs.begin(), runs.end());
-  return runs[1];
-}
-
-double ElapsedMs(std::chrono::steady_clock::time_point started) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-      .count();
-}
-
 // The import over a copy of the catalog's own list, compared with it and not
 // (--allow-empty compares nothing), in turns; and its peak memory.
 void ComparedImports(const ImportSetup& setup, const std::string& scratch) {
   double import_peak_mib = 0;  // the largest of the imports below
-  const auto import_ms = [&](const char* options) {
-    fs::copy_file(setup.list, scratch, fs::copy_options::overwrite_existing);
-    const auto started = std::chrono::steady_clock::now();
-    import_peak_mib = std::max(import_peak_mib,
-                               ShellPeakRssMiB("'" + setup.tool + "' '" + setup.csv + "' --into '" +
-                                               scratch + "' " + options + " > /dev/null 2>&1"));
-    return ElapsedMs(started);
+  const auto import = [&](const char* options) {
+    return [&, options] {
+      import_peak_mib = std::max(
+          import_peak_mib, ShellPeakRssMiB("'" + setup.tool + "' '" + setup.csv + "' --into '" +
+                                           scratch + "' " + options + " > /dev/null 2>&1"));
+    };
   };
-  std::vector<double> plain;
-  std::vector<double> compared;
-  for (int i = 0; i < 3; ++i) {
-    plain.push_back(import_ms("--allow-empty"));
-    compared.push_back(import_ms("--accept-changes"));
-  }
-  const double not_compared = Middle(plain);
-  const double with_comparison = Middle(compared);
-  Line("import of the catalog (CSV), not compared", not_compared);
-  Line("import of the catalog, compared with the list it replaces", with_comparison,
-       Check(with_comparison <= 1.2 * not_compared, "<= 1.2 x not compared"));
-  Compared("import compared with the list replaced", with_comparison, "import not compared",
-           not_compared);
+  const auto fresh_copy = [&] {
+    fs::copy_file(setup.list, scratch, fs::copy_options::overwrite_existing);
+  };
+  fresh_copy();
+  const SideBySide t =
+      SideBySideMs(3, import("--accept-changes"), import("--allow-empty"), fresh_copy);
+  Line("import of the catalog (CSV), not compared", t.reference);
+  Line("import of the catalog, compared with the list it replaces", t.ours,
+       Check(t.ours <= 1.2 * t.reference, "<= 1.2 x not compared"));
+  Compared("import compared with the list replaced", t.ours, "import not compared", t.reference);
   // 1.5 GB for ten million parts, and no more for fewer.
   const double import_limit_mib = 1536.0 * std::max(1.0, static_cast<double>(setup.rows) / 1e7);
   std::printf("  %-64s %10.0f MiB  %s\n", "peak resident memory, import of the catalog",
@@ -140,28 +123,21 @@ void FirstImports(const ImportSetup& setup, const std::string& scratch) {
            << setup.csv << "' Product\n"
            << product_db::ProductIndexesSql();
   }
-  const auto first_import_ms = [&](const std::string& command) {
-    fs::remove(scratch);
-    const auto started = std::chrono::steady_clock::now();
-    Shell(command + " > /dev/null 2>&1");
-    return ElapsedMs(started);
-  };
-  const std::string ours = "'" + setup.tool + "' '" + setup.csv + "' --into '" + scratch + "'";
-  const std::string shell = "sqlite3 '" + scratch + "' < '" + bulk_script + "'";
-  std::vector<double> first;
-  std::vector<double> bulk;
-  for (int i = 0; i < 3; ++i) {
-    first.push_back(first_import_ms(ours));
-    bulk.push_back(first_import_ms(shell));
-  }
+  const auto no_list = [&] { fs::remove(scratch); };
+  no_list();
+  const SideBySide t = SideBySideMs(
+      3,
+      [&] {
+        Shell("'" + setup.tool + "' '" + setup.csv + "' --into '" + scratch + "' > /dev/null 2>&1");
+      },
+      [&] { Shell("sqlite3 '" + scratch + "' < '" + bulk_script + "' > /dev/null 2>&1"); },
+      no_list);
   fs::remove(bulk_script);
-  const double ours_ms = Middle(first);
-  const double bulk_ms = Middle(bulk);
-  Line("sqlite3 shell's bulk path: .import, then the two indexes", bulk_ms);
-  Line("first import of the catalog (CSV)", ours_ms,
-       Check(ours_ms <= 1.0 * bulk_ms, "<= 1.0 x the sqlite3 shell's bulk path"));
-  Compared("first import of the catalog", ours_ms, "sqlite3 shell .import and CREATE INDEX",
-           bulk_ms);
+  Line("sqlite3 shell's bulk path: .import, then the two indexes", t.reference);
+  Line("first import of the catalog (CSV)", t.ours,
+       Check(t.ours <= 1.0 * t.reference, "<= 1.0 x the sqlite3 shell's bulk path"));
+  Compared("first import of the catalog", t.ours, "sqlite3 shell .import and CREATE INDEX",
+           t.reference);
 }
 
 }  // namespace
