@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/utf16_win32.h"
 #include "price_import/sources/source_error.h"
 #include "price_import/sources/text/encoding_converter.h"
 
@@ -82,17 +83,6 @@ Utf16 Utf16Order(const std::string& name) {
                     " text (or cut short): say which encoding the file has with --encoding");
 }
 
-std::string Utf8Of(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size =
-      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
-                            static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
-                        text.data(), size, nullptr, nullptr);
-  return text;
-}
-
 // UTF-16 as iconv reads it: the mark, when there is one, says the order
 // (and is dropped); "utf-16" without one is big-endian. A lone surrogate or
 // an odd byte at the end is no UTF-16.
@@ -123,7 +113,7 @@ std::string FromUtf16(std::string_view bytes, Utf16 order, const std::string& en
     NotText(bytes, bytes.size() - 2, encoding);
   }
   if (!wide.empty() && wide.front() == 0xFEFF) wide.erase(0, 1);
-  return Utf8Of(wide);
+  return base::Utf8(wide);  // valid UTF-16 (checked above): the same text
 }
 
 std::optional<std::wstring> Decode(UINT page, std::string_view bytes) {
@@ -171,7 +161,7 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
   }
   const std::optional<std::wstring> wide = Decode(*page, bytes);
   if (!wide) NotText(bytes, FirstBad(*page, bytes), encoding);
-  std::string text = Utf8Of(*wide);
+  std::string text = base::Utf8(*wide);
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   if (std::string_view(text).starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
   return text;
