@@ -77,10 +77,6 @@ void SpreadsheetImport(const std::string& data, const std::string& tool) {
            t.reference);
 }
 
-}  // namespace
-
-namespace {
-
 // The import over a copy of the catalog's own list, compared with it and not
 // (--allow-empty compares nothing), in turns; and its peak memory.
 void ComparedImports(const ImportSetup& setup, const std::string& scratch) {

@@ -98,7 +98,7 @@ JetFile::JetFile(std::string bytes) : bytes_(std::move(bytes)) {
   layout_ = LayoutOf(version_);
   page_count_ = static_cast<std::uint32_t>(
       std::min<std::size_t>(bytes_.size() / layout_.page_size, 0xFFFFFFU));
-  if (page_count_ < 3) Unreadable("list of tables");
+  if (page_count_ < 3) Unreadable("table list");
 
   std::string header = bytes_.substr(0, layout_.page_size);
   const auto mask = HeaderMask();

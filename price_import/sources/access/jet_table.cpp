@@ -39,11 +39,11 @@ std::string DefinitionBytes(const JetFile& file, std::uint32_t first, const char
 // A row's variable columns: where each begins, and where the last ends.
 // Jet 4 keeps 2-byte offsets before the null mask; Jet 3 1-byte ones, with
 // a table of the columns where another 256 bytes begin.
-std::vector<std::uint32_t> VariableOffsets(const JetFile& file, std::string_view row,
-                                           std::size_t mask_bytes, std::size_t& table_start,
-                                           const char* part) {
+void VariableOffsets(const JetFile& file, std::string_view row, std::size_t mask_bytes,
+                     std::size_t& table_start, std::vector<std::uint32_t>& offsets,
+                     const char* part) {
   const std::size_t size = row.size();
-  std::vector<std::uint32_t> offsets;
+  offsets.clear();
   if (file.Version() != JetVersion::kJet3) {
     if (size < mask_bytes + 2) Unreadable(part);
     const std::uint32_t count = Le16(row, size - mask_bytes - 2);
@@ -53,7 +53,7 @@ std::vector<std::uint32_t> VariableOffsets(const JetFile& file, std::string_view
     for (std::uint32_t i = 0; i <= count; ++i) {
       offsets.push_back(Le16(row, size - mask_bytes - 4 - 2 * std::size_t{i}));
     }
-    return offsets;
+    return;
   }
   if (size < mask_bytes + 2) Unreadable(part);
   const std::uint32_t count = Byte(row, size - mask_bytes - 1);
@@ -68,7 +68,6 @@ std::vector<std::uint32_t> VariableOffsets(const JetFile& file, std::string_view
     offsets.push_back(static_cast<std::uint32_t>(Byte(row, last - i) + used * 256));
   }
   table_start = last - count;
-  return offsets;
 }
 
 }  // namespace
@@ -112,6 +111,8 @@ JetTable::JetTable(const JetFile& file, std::uint32_t definition, const std::str
     column.name = JetText(file, std::string_view(bytes).substr(at, length));
     at += length;
   }
+  has_variable_ = std::any_of(columns_.begin(), columns_.end(),
+                              [](const JetColumn& column) { return !column.fixed; });
 }
 
 std::vector<std::uint32_t> JetTable::DataPages() const {
@@ -149,7 +150,8 @@ std::vector<std::uint32_t> JetTable::DataPages() const {
   return found;
 }
 
-void JetTable::CutRow(std::string_view row, std::vector<JetField>& fields) const {
+void JetTable::CutRow(std::string_view row, std::vector<JetField>& fields,
+                      std::vector<std::uint32_t>& offsets) const {
   const JetLayout& layout = file_.Layout();
   const char* part = part_.c_str();
   if (row.size() < layout.row_count_bytes) Unreadable(part_);
@@ -157,11 +159,9 @@ void JetTable::CutRow(std::string_view row, std::vector<JetField>& fields) const
   const std::size_t mask_bytes = (std::size_t{count} + 7) / 8;
   if (row.size() < layout.row_count_bytes + mask_bytes) Unreadable(part_);
   const std::string_view mask = row.substr(row.size() - mask_bytes);
-  const bool variable = std::any_of(columns_.begin(), columns_.end(),
-                                    [](const JetColumn& column) { return !column.fixed; });
   std::size_t data_end = row.size() - mask_bytes;
-  std::vector<std::uint32_t> offsets;
-  if (variable) offsets = VariableOffsets(file_, row, mask_bytes, data_end, part);
+  offsets.clear();
+  if (has_variable_) VariableOffsets(file_, row, mask_bytes, data_end, offsets, part);
   for (std::size_t k = 0; k < columns_.size(); ++k) {
     const JetColumn& column = columns_[k];
     JetField& field = fields[k];
@@ -194,6 +194,7 @@ void JetTable::CutRow(std::string_view row, std::vector<JetField>& fields) const
 
 void JetTable::ForEachRow(const std::function<void(const std::vector<JetField>&)>& row) const {
   std::vector<JetField> fields(columns_.size());
+  std::vector<std::uint32_t> offsets;  // each row's variable columns', reused
   const char* part = part_.c_str();
   for (const std::uint32_t number : DataPages()) {
     const std::string_view page = file_.Page(number, part);
@@ -206,7 +207,7 @@ void JetTable::ForEachRow(const std::function<void(const std::vector<JetField>&)
         if (bytes.size() < 4) Unreadable(part_);
         bytes = file_.RowAt(RowPointer::From(Le32(bytes, 0)), part);
       }
-      CutRow(bytes, fields);
+      CutRow(bytes, fields, offsets);
       row(fields);
     }
   }

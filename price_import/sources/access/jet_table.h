@@ -68,7 +68,9 @@ class JetTable {
 
  private:
   std::vector<std::uint32_t> DataPages() const;
-  void CutRow(std::string_view row, std::vector<JetField>& fields) const;
+  // `offsets` is scratch for the row's variable columns, kept between rows.
+  void CutRow(std::string_view row, std::vector<JetField>& fields,
+              std::vector<std::uint32_t>& offsets) const;
 
   const JetFile& file_;
   std::uint32_t definition_;
@@ -76,6 +78,7 @@ class JetTable {
   std::vector<JetColumn> columns_;
   std::uint32_t stated_rows_ = 0;
   std::uint32_t usage_map_ = 0;  // a packed RowPointer
+  bool has_variable_ = false;    // rows keep a table of variable columns' offsets
 };
 
 // Text in Jet 3's code page, or Jet 4's UCS-2 (raw or compressed), as UTF-8.

@@ -61,7 +61,8 @@ std::string LongValue(const JetFile& file, std::string_view bytes, std::size_t m
   return std::string(data.substr(0, length));
 }
 
-std::string Shortest(double value, int digits) {
+// %.*g in C's own locale: up to `digits` significant digits.
+std::string Significant(double value, int digits) {
   char buffer[32];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
@@ -94,7 +95,7 @@ std::string Decimal(bool negative, std::vector<std::uint32_t> words, unsigned sc
 // Days since 1899-12-30, the fraction the time of day (its sign the
 // date's only): 2024-03-01 12:30:00.
 std::string IsoDateTime(double days) {
-  if (!std::isfinite(days) || std::fabs(days) > 3e6) return Shortest(days, 16);
+  if (!std::isfinite(days) || std::fabs(days) > 3e6) return Significant(days, 16);
   auto day = static_cast<std::int64_t>(days);
   auto seconds = std::llround(std::fabs(days - static_cast<double>(day)) * 86400.0);
   if (seconds >= 86400) {
@@ -191,9 +192,9 @@ std::optional<std::string> FieldText(const JetFile& file, const JetColumn& colum
                      4);
     }
     case JetType::kSingle:
-      return Shortest(FloatAt<float, std::uint32_t>(bytes), 8);
+      return Significant(FloatAt<float, std::uint32_t>(bytes), 8);
     case JetType::kDouble:
-      return Shortest(FloatAt<double, std::uint64_t>(bytes), 16);
+      return Significant(FloatAt<double, std::uint64_t>(bytes), 16);
     case JetType::kDateTime:
       return IsoDateTime(FloatAt<double, std::uint64_t>(bytes));
     case JetType::kDecimal:
