@@ -145,7 +145,11 @@ TEST_F(SpreadsheetImport, AValueTheSheetCannotGiveMakesItsRowBad) {
 // damage missed every value, in exactly the values of the sound file: the
 // zip formats carry checksums and the reader checks them. (.xls carries
 // none: a mutant may change a value there, but never crash or hang.)
+// The Windows program meets a sample of them: each of its starts under Wine
+// takes about a second, and its readers are this same code, which the Linux
+// run and the fuzz targets put through far more.
 TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
+  const int seeded_per_file = test_support::ImportIsWindows() ? 16 : 90;
   std::mt19937 random(20261212);
   int refused = 0;
   int runs = 0;
@@ -158,7 +162,7 @@ TEST_F(SpreadsheetImport, ADamagedSpreadsheetIsRefusedAndTheTargetIsUntouched) {
       mutants.push_back(
           sound.substr(0, static_cast<std::size_t>(cut * static_cast<double>(sound.size()))));
     }
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < seeded_per_file; ++i) {
       std::string mutant = sound;
       const int changes = 1 + static_cast<int>(random() % 4);
       for (int k = 0; k < changes; ++k) {
