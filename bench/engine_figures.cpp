@@ -14,10 +14,6 @@
 
 namespace bench {
 
-namespace {
-
-// SQLite reading every value of the table once: the floor for reading it
-// into memory, and the yardstick of the first search.
 void SqliteFullRead(const std::string& db_path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -35,6 +31,8 @@ void SqliteFullRead(const std::string& db_path) {
   sqlite3_close(db);
   if (bytes == 0) std::fprintf(stderr, "the table is empty\n");
 }
+
+namespace {
 
 // Reads every row a statement gives, on a connection of its own.
 void SqliteRows(sqlite3* db, const char* sql) {

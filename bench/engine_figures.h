@@ -21,6 +21,10 @@ struct Table {
 };
 Table LoadTable(const std::string& db_path);
 
+// SQLite reading every value of the table once: the floor for reading it
+// into memory, and the yardstick of the first search.
+void SqliteFullRead(const std::string& db_path);
+
 // All folded descriptions read once with a 16-bytes-at-a-time search for the
 // first word, the others looked for in the rows it hits; the hits sorted into
 // part-number order.

@@ -28,6 +28,7 @@
 #include "bench/bench_timing.h"
 #include "bench/engine_figures.h"
 #include "bench/import_bench.h"
+#include "bench/launch_figures.h"
 #include "price_import/cli/open_source.h"
 #include "price_import/sources/price_list_source.h"
 #include "price_import/writer/product_writer.h"
@@ -327,36 +328,6 @@ void WindowFigures(const Options& o, const std::string& folder, const std::strin
   Line("Copy of 100,000 selected rows", copy_ms, Check(copy_ms <= 100, "<= 100 ms"));
 }
 
-// Launch to first answer: the real program on an X server, a part number
-// typed at once, Enter; until its rows are on the clipboard (Ctrl+A Ctrl+C
-// queued behind the Enter), against the same with a one-row list.
-void LaunchFigures(const Options& o, const std::string& folder) {
-  if (!o.program.empty() && !o.launch_script.empty()) {
-    std::printf("\nThe real program (Xvfb)\n");
-    const std::string one_row = EnsureOneRow(o);
-    const auto launch = [&](const std::string& where) {
-      return std::atof(
-          bench::Shell("'" + o.launch_script + "' '" + o.program + "' '" + where + "' ab12")
-              .c_str());
-    };
-    // In turns, so that a busy machine slows both alike.
-    std::vector<double> smalls;
-    std::vector<double> larges;
-    for (int i = 0; i < 3; ++i) {
-      larges.push_back(launch(folder));
-      smalls.push_back(launch(one_row));
-    }
-    std::sort(smalls.begin(), smalls.end());
-    std::sort(larges.begin(), larges.end());
-    const double small = smalls[1];
-    const double large = larges[1];
-    Line("launch to first answer, one-row list", small);
-    Line("launch to first answer, " + std::to_string(o.rows) + " rows", large,
-         Check(large > 0 && small > 0 && large <= 1.5 * small, "<= 1.5 x one-row list"));
-    Compared("launch to first answer", large, "launch to first answer, one-row list", small);
-  }
-}
-
 // The window's peak memory after the searches, in a process of its own.
 void MemoryFigures(const Options& o, const std::string& folder) {
   std::printf("\nMemory\n");
@@ -395,7 +366,10 @@ int main(int argc, char* argv[]) {
   const Table table = bench::LoadTable(db_path);
   const bench::EngineFigures engine = SearchFigures(o, folder, csv, table);
   WindowFigures(o, folder, csv, engine);
-  LaunchFigures(o, folder);
+  if (!o.program.empty() && !o.launch_script.empty()) {
+    bench::LaunchFigures(
+        {o.program, o.launch_script, folder, EnsureOneRow(o), db_path, o.rows}, table);
+  }
   // The import's figures: the real corvanta-import beside the program.
   if (!o.program.empty()) {
     bench::ImportFigures({(fs::path(o.program).parent_path() / "corvanta-import").string(), o.data,

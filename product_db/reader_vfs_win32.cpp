@@ -63,6 +63,13 @@ struct OpenState {
   std::uint64_t index = 0;
 };
 
+// The searches read a list whole, from its start on, in pages of a few
+// kilobytes, each half on a handle of its own: told so, Windows reads far
+// ahead of them in large reads, and the first search of a morning does not
+// wait on the disk once a page. A part-number search reads a few pages
+// anywhere, as well as before.
+constexpr DWORD kReadFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+
 struct SharedFile {
   sqlite3_file base;
   OpenState* state;
@@ -77,7 +84,7 @@ std::set<OpenState*> g_open;
 HANDLE Held(OpenState& state) {
   if (state.handle != INVALID_HANDLE_VALUE) return state.handle;
   const HANDLE handle = ::CreateFileW(state.path.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      OPEN_EXISTING, kReadFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return handle;
   std::uint64_t index = 0;
   if (!FileIndex(handle, index) || index != state.index) {
@@ -182,8 +189,8 @@ int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int f
   file->pMethods = nullptr;
   const std::wstring wide = Wide(name);
   if (wide.empty()) return SQLITE_CANTOPEN;
-  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, kReadFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return SQLITE_CANTOPEN;
   auto* state = new OpenState;
   state->path = wide;
