@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/two_halves.h"
+#include "product_db/cell_store.h"
 #include "product_db/engine_errors.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"

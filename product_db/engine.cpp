@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "product_db/background_index.h"
+#include "product_db/cell_store.h"
 #include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
 #include "product_db/file_version.h"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "product_db/cell_store.h"
 #include "product_db/record_snapshot.h"
 #include "product_db/text_search.h"
 #include "text/text_fold.h"
@@ -130,30 +131,20 @@ template <typename Find, typename Hit>
 void ScanCells(const CellStore& cells, std::string_view needle, const Find& find, const Hit& hit,
                ScanPart part) {
   for (const CellStore::Segment& segment : cells.Segments()) {
-    const std::vector<std::uint32_t>& ends = segment.ends;
-    const std::size_t first_cell = ends.size() * part.index / part.count;
-    const std::size_t end_cell = ends.size() * (part.index + 1) / part.count;
+    const std::size_t first_cell = segment.Size() * part.index / part.count;
+    const std::size_t end_cell = segment.Size() * (part.index + 1) / part.count;
     if (first_cell == end_cell) continue;
-    const std::string_view text = std::string_view(segment.text).substr(0, ends[end_cell - 1]);
-    std::size_t from = first_cell == 0 ? 0 : ends[first_cell - 1];
+    const std::string_view text = std::string_view(segment.text).substr(0, segment.Begin(end_cell));
+    std::size_t from = segment.Begin(first_cell);
     std::size_t cell = first_cell;
     while (true) {
       const std::size_t at = find(text, needle, from);
       if (at == std::string_view::npos) break;
-      // Hits come in order: the cell holding `at` (the first one ending past
-      // it) is near the last one. It is found by striding on, a little
-      // further each time, then halving back.
-      std::size_t bound = cell + 1;
-      for (std::size_t stride = 1; bound < end_cell && ends[bound - 1] <= at; stride *= 2)
-        bound = std::min(end_cell, bound + stride);
-      cell = static_cast<std::size_t>(
-          std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(cell),
-                           ends.begin() + static_cast<std::ptrdiff_t>(bound), at) -
-          ends.begin());
-      if (at + needle.size() <= ends[cell]) {
-        const std::size_t begin = cell == 0 ? 0 : ends[cell - 1];
-        hit(segment.first + cell, std::string_view(segment.text).substr(begin, ends[cell] - begin));
-        from = ends[cell];  // one hit is enough for a cell
+      const CellStore::Segment::Place place = segment.CellAt(at, cell);
+      cell = place.cell;
+      if (at + needle.size() <= place.end) {
+        hit(segment.first + cell, text.substr(place.begin, place.end - place.begin));
+        from = place.end;  // one hit is enough for a cell
         ++cell;
       } else {
         from = at + 1;  // ran over the end of the cell

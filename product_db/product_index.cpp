@@ -304,18 +304,37 @@ void ProductIndex::LayOut(IndexedTable&& read, std::vector<std::uint32_t> order)
   // The rows are reached through the order; everything stays where it was
   // read, in the table's order.
   table_ = std::move(read);
-  const std::size_t rows = table_.Rows();
   // Rows without a part number stand first.
   while (rows_without_part_ < order.size() && !table_.PartKey(order[rows_without_part_]))
     ++rows_without_part_;
-  // Where each row stands, both halves of the order at the same time (each
-  // row is written once, by one of them).
-  position_.resize(rows);
-  const auto place = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) position_[order[i]] = static_cast<std::uint32_t>(i);
-  };
-  base::InTwoHalves(order.size(), place);
   table_row_ = std::move(order);
+}
+
+std::vector<std::uint32_t> ProductIndex::InOrder(std::vector<std::uint32_t> table_rows) const {
+  if (table_rows.empty()) return table_rows;
+  // Marked, a bit a row, then read off the order once: where each row
+  // stands is not kept (at ten million parts, 40 MB more), and reading the
+  // order costs about what sorting the rows found would.
+  std::vector<std::uint64_t> marked((Rows() + 63) / 64);
+  for (const std::uint32_t row : table_rows) marked[row / 64] |= std::uint64_t{1} << (row % 64);
+  table_rows = {};
+  const auto read_off = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t>& into) {
+    for (std::size_t position = from; position < to; ++position) {
+      const std::uint32_t row = table_row_[position];
+      if ((marked[row / 64] >> (row % 64)) & 1U)
+        into.push_back(static_cast<std::uint32_t>(position));
+    }
+  };
+  std::vector<std::uint32_t> found;
+  if (Rows() < kRowsForTwoScans) {
+    read_off(0, Rows(), found);
+    return found;
+  }
+  std::vector<std::uint32_t> found_after;
+  base::BothAtOnce([&] { read_off(0, Rows() / 2, found); },
+                   [&] { read_off(Rows() / 2, Rows(), found_after); });
+  found.insert(found.end(), found_after.begin(), found_after.end());
+  return found;
 }
 
 bool ProductIndex::Meets(const Place& place, const std::vector<ColumnCondition>& conditions,
@@ -361,7 +380,7 @@ void ProductIndex::DescriptionScan(std::string_view needle,
                               for (const std::string_view literal : also) {
                                 if (!Holds(text, form, literal)) return;
                               }
-                              check({position_[row], row});
+                              check(row);
                             });
 }
 
@@ -400,27 +419,32 @@ std::vector<std::uint32_t> ProductIndex::Search(
     PrefixRun(prefix, check);
   } else if (!needle.empty()) {
     std::erase(literals, needle);
-    // A large table's descriptions are scanned in two halves at once, the
+    // The rows found by their place in the table, then put in order. A
+    // large table's descriptions are scanned in two halves at once, the
     // second half's rows found on a thread of its own.
+    const auto scan = [&](ScanPart part, std::string& own_scratch,
+                          std::vector<std::uint32_t>& into) {
+      DescriptionScan(needle, literals, part, [&](std::size_t row) {
+        if (Meets({0, row}, conditions, own_scratch))
+          into.push_back(static_cast<std::uint32_t>(row));
+      });
+    };
+    std::vector<std::uint32_t> rows;
     if (Rows() >= kRowsForTwoScans) {
-      std::vector<std::uint32_t> found_after;
+      std::vector<std::uint32_t> rows_after;
       base::BothAtOnce(
           [&] {
-            DescriptionScan(needle, literals, {0, 2}, check);
+            scan({0, 2}, scratch, rows);
           },
           [&] {
             std::string own_scratch;
-            DescriptionScan(needle, literals, {1, 2}, [&](const Place& place) {
-              if (Meets(place, conditions, own_scratch))
-                found_after.push_back(static_cast<std::uint32_t>(place.position));
-            });
+            scan({1, 2}, own_scratch, rows_after);
           });
-      found.insert(found.end(), found_after.begin(), found_after.end());
+      rows.insert(rows.end(), rows_after.begin(), rows_after.end());
     } else {
-      DescriptionScan(needle, literals, {0, 1}, check);
+      scan({0, 1}, scratch, rows);
     }
-    // The descriptions lie in the table's order: the hits are put in order.
-    std::sort(found.begin(), found.end());
+    found = InOrder(std::move(rows));
   } else {
     Walk(check);
   }

@@ -62,7 +62,8 @@ class ProductIndex {
   std::string_view PartKeyAt(std::size_t position) const {
     return *table_.PartKey(table_row_[position]);
   }
-  // A row by its place in order and in the table.
+  // A row by its place in order and in the table (where only the table's is
+  // known, the first is 0: Meets needs only the second).
   struct Place {
     std::size_t position;
     std::size_t table_row;
@@ -77,7 +78,7 @@ class ProductIndex {
   template <typename Check>
   void PrefixRun(std::string_view prefix, const Check& check) const;
   // The rows whose folded description holds `needle` and each text of
-  // `also`: one scan of them all.
+  // `also`: one scan of them all, each row given by its place in the table.
   template <typename Check>
   void DescriptionScan(std::string_view needle, const std::vector<std::string_view>& also,
                        ScanPart part, const Check& check) const;
@@ -106,6 +107,9 @@ class ProductIndex {
   // The halves' sorted rows merged into `order`, the second half's rows
   // after the first's; `one` then holds both halves' read rows.
   static void MergeHalves(SortedPart& one, SortedPart& two, std::vector<std::uint32_t>& order);
+  // Rows given by their place in the table, in part-number order: their
+  // places in order.
+  std::vector<std::uint32_t> InOrder(std::vector<std::uint32_t> table_rows) const;
   // Takes what `read` holds, with the rows in `order`.
   void LayOut(IndexedTable&& read, std::vector<std::uint32_t> order);
 
@@ -115,7 +119,6 @@ class ProductIndex {
   std::size_t rows_without_part_ = 0;     // they come first
   IndexedTable table_;                    // in the table's order
   std::vector<std::uint32_t> table_row_;  // row in order -> row in the table
-  std::vector<std::uint32_t> position_;   // row in the table -> row in order
 };
 
 // The rows of one search, shared with whoever shows them.

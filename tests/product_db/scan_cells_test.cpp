@@ -3,6 +3,7 @@
 // cell on its own.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,3 +67,37 @@ TEST(ScanCells, EveryPartTogetherFindsWhatEachCellHolds) {
 }
 
 }  // namespace
+
+// Lengths are kept in a byte a cell, with the long ones apart: a value of
+// any length, none and empty read back as added, across blocks and appended
+// stores, and a scan finds a needle at either end of a long one.
+TEST(CellStore, EveryLengthReadsBackAsAdded) {
+  std::mt19937 random(11);
+  const std::size_t lengths[] = {0, 1, 15, 253, 254, 255, 256, 300, 70'000};
+  CellStore cells;
+  std::vector<std::optional<std::string>> added;
+  for (int segment = 0; segment < 2; ++segment) {
+    CellStore more;
+    for (int i = 0; i < 500; ++i) {
+      std::optional<std::string> value;
+      if (random() % 9 != 0) {
+        value = std::string(lengths[random() % std::size(lengths)], 'x');
+        if (!value->empty()) value->front() = value->back() = 'y';
+      }
+      more.Add(value ? std::optional<std::string_view>(*value) : std::nullopt);
+      added.push_back(value);
+    }
+    cells.Append(std::move(more));
+  }
+  ASSERT_EQ(cells.Size(), added.size());
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const std::optional<std::string_view> got = cells.Get(i);
+    ASSERT_EQ(got.has_value(), added[i].has_value()) << "cell " << i;
+    if (got) {
+      EXPECT_EQ(*got, *added[i]) << "cell " << i;
+    }
+    if (added[i] && added[i]->find("xy") != std::string::npos) expected.push_back(i);
+  }
+  EXPECT_EQ(Scan(cells, "xy", {0, 1}), expected);
+}

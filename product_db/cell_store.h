@@ -1,0 +1,145 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace product_db {
+
+// Values of many rows kept in a few large buffers: the cells' texts back to
+// back, a byte a cell for its length, and where every sixteenth cell begins.
+// A price list's values are short: a cell costs its text and a byte and a
+// quarter, where an offset a cell took four and a quarter (at ten million
+// parts, a hundred megabytes less). A longer value (254 bytes or more) is
+// found in a list of its own. Offsets are 32 bits (a price list's text is
+// far below 4 GiB); past that, Add raises std::length_error. Another store is
+// appended by taking its buffers as they are, not by copying them.
+class CellStore {
+ public:
+  static constexpr std::size_t kBlock = 16;   // cells a start is kept for
+  static constexpr std::uint8_t kLong = 254;  // the length is in `long_lengths`
+  static constexpr std::uint8_t kNone = 255;  // the cell holds no value
+
+  // Cells [first, first + Size()).
+  struct Segment {
+    std::string text;
+    std::vector<std::uint8_t> lengths;  // a cell's length, or kLong or kNone
+    std::vector<std::uint32_t> starts;  // where cell k * kBlock begins
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> long_lengths;  // cell, length; in order
+    std::size_t first = 0;
+
+    std::size_t Size() const { return lengths.size(); }
+    bool IsNone(std::size_t j) const { return lengths[j] == kNone; }
+    std::size_t Length(std::size_t j) const {
+      const std::uint8_t code = lengths[j];
+      if (code < kLong) return code;
+      if (code == kNone) return 0;
+      const auto at = std::lower_bound(long_lengths.begin(), long_lengths.end(),
+                                       std::make_pair(static_cast<std::uint32_t>(j), 0U));
+      return at->second;
+    }
+    // Where cell j's text begins (j == Size(): the end of the text).
+    std::size_t Begin(std::size_t j) const {
+      if (j == Size()) return text.size();
+      std::size_t offset = starts[j / kBlock];
+      for (std::size_t k = j - j % kBlock; k < j; ++k) offset += Length(k);
+      return offset;
+    }
+    std::string_view Text(std::size_t j, std::size_t begin) const {
+      return std::string_view(text).substr(begin, Length(j));
+    }
+    // The cell whose text holds offset `at` of the text, looked for from cell
+    // `from` on (one that begins at or before it): hits come in order, so
+    // the next is near. Its begin and end are given too.
+    struct Place {
+      std::size_t cell, begin, end;
+    };
+    Place CellAt(std::size_t at, std::size_t from) const {
+      std::size_t block = from / kBlock;
+      std::size_t bound = block + 1;  // striding on, a little further each time, then halving back
+      for (std::size_t stride = 1; bound < starts.size() && starts[bound] <= at; stride *= 2)
+        bound = std::min(starts.size(), bound + stride);
+      block = static_cast<std::size_t>(
+          std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(block),
+                           starts.begin() + static_cast<std::ptrdiff_t>(bound), at) -
+          starts.begin() - 1);
+      std::size_t cell = block * kBlock;
+      std::size_t begin = starts[block];
+      while (true) {
+        const std::size_t end = begin + Length(cell);
+        if (at < end) return {cell, begin, end};
+        begin = end;
+        ++cell;
+      }
+    }
+  };
+
+  CellStore() : segments_(1) {}
+  void Add(std::optional<std::string_view> value) {
+    Segment& last = segments_.back();
+    const std::size_t j = last.Size();
+    if (j % kBlock == 0) last.starts.push_back(static_cast<std::uint32_t>(last.text.size()));
+    if (!value) {
+      last.lengths.push_back(kNone);
+    } else {
+      if (last.text.size() + value->size() > UINT32_MAX)
+        throw std::length_error("more than 4 GiB of text");
+      last.text.append(*value);
+      if (value->size() < kLong) {
+        last.lengths.push_back(static_cast<std::uint8_t>(value->size()));
+      } else {
+        last.lengths.push_back(kLong);
+        last.long_lengths.emplace_back(static_cast<std::uint32_t>(j),
+                                       static_cast<std::uint32_t>(value->size()));
+      }
+    }
+    ++size_;
+  }
+  // Room for `bytes` of text and `cells` cells; reserved memory that is never
+  // written is never taken from the system.
+  void Reserve(std::size_t bytes) { segments_.back().text.reserve(bytes); }
+  void ReserveCells(std::size_t cells) {
+    segments_.back().lengths.reserve(cells);
+    segments_.back().starts.reserve(cells / kBlock + 1);
+  }
+  // Another store's cells after these.
+  void Append(CellStore&& other) {
+    if (size_ == 0) {
+      *this = std::move(other);
+    } else if (other.size_ != 0) {
+      for (Segment& segment : other.segments_) {
+        segment.first += size_;
+        segments_.push_back(std::move(segment));
+      }
+      size_ += other.size_;
+    }
+    other = CellStore();
+  }
+  std::size_t Size() const { return size_; }
+  std::optional<std::string_view> Get(std::size_t i) const {
+    const Segment& segment = SegmentOf(i);
+    const std::size_t j = i - segment.first;
+    if (segment.IsNone(j)) return std::nullopt;
+    return segment.Text(j, segment.Begin(j));
+  }
+  const std::vector<Segment>& Segments() const { return segments_; }
+
+ private:
+  const Segment& SegmentOf(std::size_t i) const {
+    if (segments_.size() == 1) return segments_.front();
+    std::size_t s = segments_.size() - 1;
+    while (segments_[s].first > i) --s;  // a store has a segment or two
+    return segments_[s];
+  }
+
+  std::vector<Segment> segments_;  // never empty
+  std::size_t size_ = 0;
+};
+
+}  // namespace product_db
