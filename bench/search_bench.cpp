@@ -335,8 +335,9 @@ void MemoryFigures(const Options& o, const std::string& folder) {
       bench::Shell("'" + fs::read_symlink("/proc/self/exe").string() + "' --memory-probe '" +
                    folder + "' --rows " + std::to_string(o.rows));
   const double peak = std::atof(probe.c_str());
-  // 150 MiB for a million parts; 1.2 GB (1144 MiB) for ten million.
-  const double limit = o.rows <= 1'000'000 ? 150 : 1144;
+  // 150 MiB for a million parts; 0.75 GB (715 MiB) for ten million: a
+  // quarter of a 4 GB counter PC at most, beside the system and a browser.
+  const double limit = o.rows <= 1'000'000 ? 150 : 715;
   std::printf(
       "  %-64s %10.0f MiB  %s\n", "peak resident memory, window after the searches above", peak,
       Check(peak <= limit, "<= " + std::to_string(static_cast<int>(limit)) + " MiB").c_str());

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/release.h"
 #include "base/two_halves.h"
 #include "product_db/direct_search.h"
 #include "product_db/engine_errors.h"
+#include "product_db/part_order.h"
 #include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "product_db/read_budget.h"
@@ -29,125 +31,7 @@ bool Proceeds(const ProductIndex::BuildControl* control) {
   return control == nullptr || control->Proceed();
 }
 
-// Sorts `rows` by `heads` (stable: equal heads keep their order), 16 bits at
-// a time from the least significant. A pass whose digit is the same for
-// every entry (the zeros after a short key) is skipped.
-bool RadixSort(std::vector<std::uint64_t>& heads, std::vector<std::uint32_t>& rows,
-               const ProductIndex::BuildControl* control) {
-  std::vector<std::uint64_t> other_heads(heads.size());
-  std::vector<std::uint32_t> other_rows(rows.size());
-  constexpr std::size_t kBuckets = 1U << 16U;
-  std::vector<std::size_t> count(kBuckets);
-  for (unsigned pass = 0; pass < 4; ++pass) {
-    if (!Proceeds(control)) return false;
-    const auto digit = [pass](std::uint64_t head) {
-      return static_cast<std::size_t>((head >> (16U * pass)) & 0xFFFFU);
-    };
-    std::fill(count.begin(), count.end(), 0);
-    for (const std::uint64_t head : heads) ++count[digit(head)];
-    if (std::any_of(count.begin(), count.end(), [&](std::size_t n) { return n == heads.size(); }))
-      continue;
-    std::size_t at = 0;
-    for (std::size_t& n : count) at += std::exchange(n, at);
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-      const std::size_t to = count[digit(heads[i])]++;
-      other_heads[to] = heads[i];
-      other_rows[to] = rows[i];
-    }
-    heads.swap(other_heads);
-    rows.swap(other_rows);
-  }
-  return true;
-}
-
 }  // namespace
-
-// One part of the table read and put in order: the rows without a part
-// number in table order, the others by key (ties in table order), compared
-// mostly on the keys' first eight bytes, kept beside them.
-struct ProductIndex::SortedPart {
-  IndexedTable read;
-  std::vector<std::uint32_t> without_part;
-  std::vector<std::uint32_t> rows;   // the rows with a part number
-  std::vector<std::uint64_t> heads;  // their keys' first eight bytes
-
-  std::string_view Key(std::size_t row) const { return *read.PartKey(row); }
-
-  // Entry i before entry j: by key, then in table order.
-  bool Before(std::size_t i, std::size_t j) const {
-    if (heads[i] != heads[j]) return heads[i] < heads[j];
-    const int by_key = CompareKeys(Key(rows[i]), Key(rows[j]));
-    return by_key != 0 ? by_key < 0 : rows[i] < rows[j];
-  }
-
-  // False when the build was stopped meanwhile.
-  bool Sort(const BuildControl* control) {
-    for (std::size_t r = 0; r < read.Rows(); ++r) {
-      const std::optional<std::string_view> key = read.PartKey(r);
-      if (!key) {
-        without_part.push_back(static_cast<std::uint32_t>(r));
-      } else {
-        rows.push_back(static_cast<std::uint32_t>(r));
-        heads.push_back(KeyHead(*key, 0));
-      }
-    }
-    // Suppliers' lists mostly come in part-number order already: one look
-    // tells, and saves the sort.
-    bool sorted = true;
-    for (std::size_t i = 1; i < rows.size() && sorted; ++i) sorted = Before(i - 1, i);
-    if (sorted) return true;
-    if (!RadixSort(heads, rows, control)) return false;
-    // Entries whose first eight bytes are equal are now in table order; where
-    // there are more of them, they are put in key order.
-    std::size_t runs = 0;
-    for (std::size_t run = 0; run < rows.size();) {
-      if (++runs % kCheckEvery == 0 && !Proceeds(control)) return false;
-      std::size_t end = run + 1;
-      while (end < rows.size() && heads[end] == heads[run]) ++end;
-      if (end - run > 1) SortRun(run, end, 0);
-      run = end;
-    }
-    return true;
-  }
-
-  // Puts in key order the entries [begin, end), whose keys are equal before
-  // `depth` and in table order: by their next eight bytes (read once, then
-  // sorted where they lie side by side), and by how many of those eight the
-  // key has (a key that ends sorts before the same bytes and a NUL); ties
-  // in table order. Keys that run on past the eight, still equal, are sorted
-  // again from there.
-  void SortRun(std::size_t begin, std::size_t end, std::size_t depth) {
-    struct Tie {
-      std::uint64_t head;
-      std::uint32_t row;
-      std::uint32_t length;  // of the key from `depth`, up to 8
-    };
-    std::vector<Tie> ties;
-    ties.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::string_view key = Key(rows[i]);
-      const std::size_t length =
-          key.size() > depth ? std::min<std::size_t>(key.size() - depth, 8) : 0;
-      ties.push_back({KeyHead(key, depth), rows[i], static_cast<std::uint32_t>(length)});
-    }
-    const auto same = [](const Tie& a, const Tie& b) {
-      return a.head == b.head && a.length == b.length;
-    };
-    std::sort(ties.begin(), ties.end(), [](const Tie& a, const Tie& b) {
-      if (a.head != b.head) return a.head < b.head;
-      if (a.length != b.length) return a.length < b.length;
-      return a.row < b.row;
-    });
-    for (std::size_t i = 0; i < ties.size(); ++i) rows[begin + i] = ties[i].row;
-    for (std::size_t run = 0; run < ties.size();) {
-      std::size_t run_end = run + 1;
-      while (run_end < ties.size() && same(ties[run_end], ties[run])) ++run_end;
-      if (run_end - run > 1 && ties[run].length == 8)
-        SortRun(begin + run, begin + run_end, depth + 8);
-      run = run_end;
-    }
-  }
-};
 
 std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db,
                                                         const std::string& table,
@@ -169,114 +53,65 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   // read the file, slower but never out of memory.
   if (!platform::MayTake((halves ? 2 : 1) * ReservedBytes(db.FileSize(), layout))) return nullptr;
 
-  SortedPart read{IndexedTable(layout), {}, {}, {}};
-  std::vector<std::uint32_t> order;
-  const bool done = halves ? ReadInHalves(db, table, from, control, read, order)
-                           : ReadWhole(db, from, control, read, order);
+  IndexedTable read(layout);
+  const bool done =
+      halves ? ReadInHalves(db, table, from, control, read) : ReadWhole(db, from, control, read);
   if (!done) return nullptr;
-  if (read.read.Rows() == 0) db.QuickCheck();  // empty, or damaged?
-  index->LayOut(std::move(read.read), std::move(order));
+  if (read.Rows() == 0) db.QuickCheck();  // empty, or damaged?
+  std::optional<std::vector<std::uint32_t>> order =
+      PartOrder(read, [control] { return Proceeds(control); });
+  if (!order) return nullptr;
+  index->LayOut(std::move(read), std::move(*order));
   return index;
 }
 
 bool ProductIndex::ReadWhole(const SqliteDatabase& db, const std::string& from,
-                             const BuildControl* control, SortedPart& read,
-                             std::vector<std::uint32_t>& order) {
+                             const BuildControl* control, IndexedTable& read) {
   SqliteStatement select = db.Prepare(from);
-  if (!Read(db, select, control, read.read) || !read.Sort(control)) return false;
-  order = std::move(read.without_part);
-  order.insert(order.end(), read.rows.begin(), read.rows.end());
-  return true;
+  return Read(db, select, control, read);
 }
 
 bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& table,
                                 const std::string& from, const BuildControl* control,
-                                SortedPart& one, std::vector<std::uint32_t>& order) {
+                                IndexedTable& one) {
   // The table's order is the rowid's (the order in which a search answered
   // before the index was ready puts equal part numbers too). Its two halves
-  // are read and sorted at the same time, the second on a connection of its
-  // own, then merged.
+  // are read at the same time, the second on a connection of its own, then
+  // put one after the other.
   const auto span = RowidSpan(db, table).value_or(std::make_pair(0, -1));
   // Named variables, not a structured binding: the lambdas below capture them.
   const std::int64_t low = span.first;
   const std::int64_t high = span.second;
   const RowidHalves halves = SplitRowids(low, high);
   const std::string half = from + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid";
-  const auto read_and_sort = [&](const SqliteDatabase& on, std::int64_t first, std::int64_t last,
-                                 SortedPart& into) {
+  const auto read_half = [&](const SqliteDatabase& on, std::int64_t first, std::int64_t last,
+                             IndexedTable& into) {
     SqliteStatement select = on.Prepare(half);
     select.BindInt(1, first);
     select.BindInt(2, last);
-    return Read(on, select, control, into.read) && into.Sort(control);
+    return Read(on, select, control, into);
   };
-  SortedPart two{IndexedTable(one.read.TableLayout()), {}, {}, {}};
+  IndexedTable two(one.TableLayout());
   bool one_done = false;
   bool two_done = false;
-  base::BothAtOnce([&] { one_done = read_and_sort(db, halves.first_low, halves.first_high, one); },
+  base::BothAtOnce([&] { one_done = read_half(db, halves.first_low, halves.first_high, one); },
                    [&] {
                      const SqliteDatabase own = SqliteDatabase::OpenReadOnly(db.Path());
-                     two_done = read_and_sort(own, halves.second_low, halves.second_high, two);
+                     two_done = read_half(own, halves.second_low, halves.second_high, two);
                    });
   if (!one_done || !two_done) return false;
-
-  MergeHalves(one, two, order);
+  if (one.Rows() + two.Rows() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
+  one.Append(std::move(two));
   return true;
-}
-
-void ProductIndex::MergeHalves(SortedPart& one, SortedPart& two,
-                               std::vector<std::uint32_t>& order) {
-  // The second half's rows follow the first's.
-  const std::size_t offset = one.read.Rows();
-  if (offset + two.read.Rows() > UINT32_MAX) throw EngineError(kErrOutOfMemory);
-  order = std::move(one.without_part);
-  for (const std::uint32_t row : two.without_part)
-    order.push_back(static_cast<std::uint32_t>(row + offset));
-  // Merged straight into the order: no third copy of the entries at the
-  // build's busiest moment for memory. On equal keys the first half's row,
-  // the earlier, comes first. The two halves of the merge are made at the
-  // same time: the second starts at the first half's middle entry, after
-  // the second half's entries that come before it.
-  const auto second_before_first = [&](std::size_t b, std::size_t a) {
-    return two.heads[b] != one.heads[a]
-               ? two.heads[b] < one.heads[a]
-               : CompareKeys(two.Key(two.rows[b]), one.Key(one.rows[a])) < 0;
-  };
-  const std::size_t base = order.size();
-  order.resize(base + one.rows.size() + two.rows.size());
-  const auto merge = [&](std::size_t a, std::size_t a_end, std::size_t b, std::size_t b_end) {
-    std::size_t to = base + a + b;
-    while (a < a_end || b < b_end) {
-      const bool take_b = a == a_end || (b < b_end && second_before_first(b, a));
-      order[to++] = take_b ? static_cast<std::uint32_t>(two.rows[b++] + offset) : one.rows[a++];
-    }
-  };
-  const std::size_t a_middle = one.rows.size() / 2;
-  std::size_t b_middle = 0;
-  if (a_middle < one.rows.size()) {
-    std::size_t high = two.rows.size();
-    while (b_middle < high) {  // the first of the second half's not before the middle
-      const std::size_t mid = b_middle + (high - b_middle) / 2;
-      if (second_before_first(mid, a_middle)) {
-        b_middle = mid + 1;
-      } else {
-        high = mid;
-      }
-    }
-  }
-  base::BothAtOnce([&] { merge(0, a_middle, 0, b_middle); },
-                   [&] { merge(a_middle, one.rows.size(), b_middle, two.rows.size()); });
-  one.rows = {};
-  one.heads = {};
-  two.rows = {};
-  two.heads = {};
-  one.read.Append(std::move(two.read));
 }
 
 std::uint64_t ProductIndex::ReservedBytes(std::uint64_t file_size,
                                           const IndexedTable::Layout& layout) {
   const std::uint64_t rows = file_size / kLeastRowBytes + 1;
   const std::uint64_t texts = layout.description ? 2 : 1;  // the cells' and the descriptions'
-  return texts * file_size + rows * (layout.width + 1) * sizeof(std::uint32_t);
+  // A byte a cell for its length, and its share of a start (see CellStore),
+  // rounded up.
+  return texts * file_size + rows * layout.width * 2;
 }
 
 bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select,
@@ -317,7 +152,7 @@ std::vector<std::uint32_t> ProductIndex::InOrder(std::vector<std::uint32_t> tabl
   // order costs about what sorting the rows found would.
   std::vector<std::uint64_t> marked((Rows() + 63) / 64);
   for (const std::uint32_t row : table_rows) marked[row / 64] |= std::uint64_t{1} << (row % 64);
-  table_rows = {};
+  base::Release(table_rows);
   const auto read_off = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t>& into) {
     for (std::size_t position = from; position < to; ++position) {
       const std::uint32_t row = table_row_[position];

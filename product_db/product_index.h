@@ -86,27 +86,21 @@ class ProductIndex {
   template <typename Check>
   void Walk(const Check& check) const;
 
-  // Building, in two steps: the table read in its own order and the order by
-  // part number found (a rowid table in two halves at the same time, then
-  // merged), and the rows laid out in that order.
-  struct SortedPart;
+  // Building: the table read in its own order (a rowid table in two halves
+  // at the same time), then its order by part number found (part_order.h).
   // What one Read reserves for a file of `file_size` bytes.
   static std::uint64_t ReservedBytes(std::uint64_t file_size, const IndexedTable::Layout& layout);
   // Reads the rows of one statement into `read`; false when stopped.
   static bool Read(const SqliteDatabase& db, SqliteStatement& select, const BuildControl* control,
                    IndexedTable& read);
-  // The two ways to the first step: a table without rowids read whole
-  // (`from` selects all of it), a rowid table read in two halves at once and
-  // merged. Each fills `read` and `order`; false when stopped.
+  // The two ways to read: a table without rowids read whole (`from`
+  // selects all of it), a rowid table read in two halves at once. Each
+  // fills `read`; false when stopped.
   static bool ReadWhole(const SqliteDatabase& db, const std::string& from,
-                        const BuildControl* control, SortedPart& read,
-                        std::vector<std::uint32_t>& order);
+                        const BuildControl* control, IndexedTable& read);
   static bool ReadInHalves(const SqliteDatabase& db, const std::string& table,
-                           const std::string& from, const BuildControl* control, SortedPart& read,
-                           std::vector<std::uint32_t>& order);
-  // The halves' sorted rows merged into `order`, the second half's rows
-  // after the first's; `one` then holds both halves' read rows.
-  static void MergeHalves(SortedPart& one, SortedPart& two, std::vector<std::uint32_t>& order);
+                           const std::string& from, const BuildControl* control,
+                           IndexedTable& read);
   // Rows given by their place in the table, in part-number order: their
   // places in order.
   std::vector<std::uint32_t> InOrder(std::vector<std::uint32_t> table_rows) const;

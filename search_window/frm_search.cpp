@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "base/release.h"
 #include "product_db/access_file.h"
 #include "product_db/engine_errors.h"
 #include "product_db/file_version.h"
@@ -358,7 +359,7 @@ void frmSearch::btnCopy_Click() {
     text.reserve(layout.Bytes());
     for (const toolkit::ListRow& row : rows)
       layout.AppendLine(text, row.text, row.sub_item1, row.sub_item2);
-    rows = {};
+    base::Release(rows);
     if (text.empty()) {
       toolkit::clipboard().Clear();
     } else {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/release.h"
 #include "product_db/platform_file.h"
 #include "product_db/product_schema.h"
 #include "text/text_fold.h"
@@ -90,7 +91,7 @@ void PartHashes::SortByKey() {
   parts_.reserve(size_);
   for (std::vector<PartHash>& block : blocks_) {
     parts_.insert(parts_.end(), block.begin(), block.end());
-    block = {};
+    base::Release(block);
   }
   blocks_.clear();
   std::sort(parts_.begin(), parts_.end(), [](const PartHash& a, const PartHash& b) {

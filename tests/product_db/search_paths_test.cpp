@@ -214,6 +214,27 @@ TEST(SearchPaths, EverySearchAgreesWithThePlainReadingOfTheRules) {
   }
 }
 
+// Suppliers' lists mostly come in part-number order: one that does is left
+// in its order, and one that does but for a single row is sorted whole.
+TEST(SearchPaths, AListInOrderAlreadyOrAlmostIsAnsweredInOrder) {
+  std::vector<ProductRow> in_order = Catalog();
+  std::stable_sort(in_order.begin(), in_order.end(), [](const ProductRow& a, const ProductRow& b) {
+    const auto key = [](const ProductRow& r) {
+      return r.part_number ? std::optional(text::FoldCase(*r.part_number)) : std::nullopt;
+    };
+    return key(a) < key(b);
+  });
+  std::vector<ProductRow> but_one = in_order;
+  std::rotate(but_one.begin(), but_one.end() - 1, but_one.end());  // the last row first
+  for (const auto& [rows, what] : {std::pair(in_order, "in order"), std::pair(but_one, "but one")}) {
+    test_support::TempDir own;
+    auto db = product_db::DBEngine().OpenDatabase(PriceList(own, rows, false), 4);
+    db->WaitForIndex();
+    ExpectTheRulesAnswers(*db, rows, std::string("from memory, ") + what);
+    db->Close();
+  }
+}
+
 TEST(SearchPaths, AChangeByAnotherProgramIsSeenByTheNextSearch) {
   test_support::TempDir dir;
   test_support::WriteProductsFile(dir.File("Products.mdb"), {{"A-1", "1.00", "brass"}});
