@@ -152,7 +152,6 @@ std::vector<std::uint32_t> ProductIndex::InOrder(std::vector<std::uint32_t> tabl
   // order costs about what sorting the rows found would.
   std::vector<std::uint64_t> marked((Rows() + 63) / 64);
   for (const std::uint32_t row : table_rows) marked[row / 64] |= std::uint64_t{1} << (row % 64);
-  base::Release(table_rows);
   const auto read_off = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t>& into) {
     for (std::size_t position = from; position < to; ++position) {
       const std::uint32_t row = table_row_[position];
@@ -160,12 +159,16 @@ std::vector<std::uint32_t> ProductIndex::InOrder(std::vector<std::uint32_t> tabl
         into.push_back(static_cast<std::uint32_t>(position));
     }
   };
+  const std::size_t hits = table_rows.size();
+  base::Release(table_rows);
   std::vector<std::uint32_t> found;
+  found.reserve(hits);
   if (Rows() < kRowsForTwoScans) {
     read_off(0, Rows(), found);
     return found;
   }
   std::vector<std::uint32_t> found_after;
+  found_after.reserve(hits);
   base::BothAtOnce([&] { read_off(0, Rows() / 2, found); },
                    [&] { read_off(Rows() / 2, Rows(), found_after); });
   found.insert(found.end(), found_after.begin(), found_after.end());
@@ -264,9 +267,13 @@ std::vector<std::uint32_t> ProductIndex::Search(
           into.push_back(static_cast<std::uint32_t>(row));
       });
     };
+    // Room for every row a half could find: what is reserved but never
+    // written is never taken, and nothing is copied as the rows found grow.
     std::vector<std::uint32_t> rows;
+    rows.reserve(Rows());
     if (Rows() >= kRowsForTwoScans) {
       std::vector<std::uint32_t> rows_after;
+      rows_after.reserve(Rows() - Rows() / 2);
       base::BothAtOnce(
           [&] {
             scan({0, 2}, scratch, rows);
