@@ -17,9 +17,13 @@ namespace product_db {
 // A price list's values are short: a cell costs its text and a byte and a
 // quarter, where an offset a cell took four and a quarter (at ten million
 // parts, a hundred megabytes less). A longer value (254 bytes or more) is
-// found in a list of its own. Offsets are 32 bits (a price list's text is
-// far below 4 GiB); past that, Add raises std::length_error. Another store is
-// appended by taking its buffers as they are, not by copying them.
+// found in a list of its own.
+//
+// A store planned for a large table (PlanFor) grows by segments of a fixed
+// size, never copied and never reserved far ahead: Windows charges what a
+// program reserves against the PC's commit limit, so the store takes about
+// what it holds there too. Offsets within a segment are 32 bits. Another
+// store is appended by taking its segments as they are, not by copying them.
 class CellStore {
  public:
   static constexpr std::size_t kBlock = 16;   // cells a start is kept for
@@ -82,6 +86,12 @@ class CellStore {
 
   CellStore() : segments_(1) {}
   void Add(std::optional<std::string_view> value) {
+    if (value && segment_bytes_ != 0 && segments_.back().Size() != 0 &&
+        segments_.back().text.size() + value->size() > segments_.back().text.capacity()) {
+      segments_.push_back({});
+      segments_.back().first = size_;
+      ReserveSegment(std::max(segment_bytes_, value->size()));
+    }
     Segment& last = segments_.back();
     const std::size_t j = last.Size();
     if (j % kBlock == 0) last.starts.push_back(static_cast<std::uint32_t>(last.text.size()));
@@ -101,12 +111,13 @@ class CellStore {
     }
     ++size_;
   }
-  // Room for `bytes` of text and `cells` cells; reserved memory that is never
-  // written is never taken from the system.
-  void Reserve(std::size_t bytes) { segments_.back().text.reserve(bytes); }
-  void ReserveCells(std::size_t cells) {
-    segments_.back().lengths.reserve(cells);
-    segments_.back().starts.reserve(cells / kBlock + 1);
+  // For a table of about `bytes`: segments of a sixteenth of that, from 64
+  // KiB to 32 MiB (what a segment holds but does not use yet is charged on
+  // Windows).
+  void PlanFor(std::size_t bytes) {
+    segment_bytes_ =
+        std::clamp<std::size_t>(bytes / 16, std::size_t{64} << 10, std::size_t{32} << 20);
+    ReserveSegment(segment_bytes_);
   }
   // Another store's cells after these.
   void Append(CellStore&& other) {
@@ -131,15 +142,26 @@ class CellStore {
   const std::vector<Segment>& Segments() const { return segments_; }
 
  private:
+  // Room in the last segment for `bytes` of text and, at four bytes a cell
+  // on average, its lengths and starts: what a price list's cells take, so
+  // that they are not copied as they grow.
+  void ReserveSegment(std::size_t bytes) {
+    Segment& last = segments_.back();
+    last.text.reserve(bytes);
+    last.lengths.reserve(bytes / 4);
+    last.starts.reserve(bytes / 4 / kBlock + 1);
+  }
   const Segment& SegmentOf(std::size_t i) const {
     if (segments_.size() == 1) return segments_.front();
-    std::size_t s = segments_.size() - 1;
-    while (segments_[s].first > i) --s;  // a store has a segment or two
-    return segments_[s];
+    // The last segment that begins at or before cell i.
+    return *(std::upper_bound(segments_.begin(), segments_.end(), i,
+                              [](std::size_t cell, const Segment& s) { return cell < s.first; }) -
+             1);
   }
 
   std::vector<Segment> segments_;  // never empty
   std::size_t size_ = 0;
+  std::size_t segment_bytes_ = 0;  // 0: one segment, grown as a string grows
 };
 
 }  // namespace product_db

@@ -59,13 +59,9 @@ void IndexedTable::FoldedCopies::Append(FoldedCopies&& other, std::size_t row_of
 IndexedTable::IndexedTable(const Layout& layout)
     : layout_(layout), stored_width_(layout.width - (layout.description ? 1 : 0)) {}
 
-void IndexedTable::Reserve(std::size_t bytes, std::size_t rows) {
-  cells_.Reserve(bytes);
-  cells_.ReserveCells(rows * stored_width_);
-  if (layout_.description) {
-    descriptions_.Reserve(bytes);
-    descriptions_.ReserveCells(rows);
-  }
+void IndexedTable::PlanFor(std::size_t bytes) {
+  cells_.PlanFor(bytes);
+  if (layout_.description) descriptions_.PlanFor(bytes);
 }
 
 void IndexedTable::Add(std::size_t column, std::optional<std::string_view> value) {

@@ -53,8 +53,8 @@ class IndexedTable {
 
   IndexedTable() = default;
   explicit IndexedTable(const Layout& layout);
-  // Room for a table of `bytes` and at most `rows` rows (see CellStore::Reserve).
-  void Reserve(std::size_t bytes, std::size_t rows);
+  // For a table of about `bytes` (see CellStore::PlanFor).
+  void PlanFor(std::size_t bytes);
   // One row: each column's value in order, then EndRow.
   void Add(std::size_t column, std::optional<std::string_view> value);
   void EndRow() { ++rows_; }

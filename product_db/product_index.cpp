@@ -19,10 +19,6 @@ namespace product_db {
 namespace {
 
 constexpr std::size_t kCheckEvery = 4096;
-// Room is reserved for rows of this size on average: a row of a price list
-// takes more of its file, so the room never needs to grow (and what is
-// reserved but not used is never taken).
-constexpr std::size_t kLeastRowBytes = 24;
 // From this many rows a description scan is split over two threads: below
 // it the scan takes less than starting a thread would save.
 constexpr std::size_t kRowsForTwoScans = 200'000;
@@ -48,10 +44,13 @@ std::shared_ptr<const ProductIndex> ProductIndex::Build(const SqliteDatabase& db
   const IndexedTable::Layout layout{index->columns_.size(), *part, index->description_column_};
   const std::string from = "SELECT * FROM " + Quoted(table, '"');
   const bool halves = IsRowidTable(db, table, index->columns_);
-  // Each read reserves room for as much as the file could hold (Read): where
-  // the system cannot give that much, there is no index, and the searches
-  // read the file, slower but never out of memory.
-  if (!platform::MayTake((halves ? 2 : 1) * ReservedBytes(db.FileSize(), layout))) return nullptr;
+  // The index takes about what its file does, or less: the values as text
+  // (a number's text is seldom longer than its stored form), where the file
+  // adds a record header and a cell pointer to every row, and the index
+  // five bytes for a row and its order. Where the system cannot give that
+  // much, there is no index, and the searches read the file, slower but
+  // never out of memory.
+  if (!platform::MayTake(db.FileSize())) return nullptr;
 
   IndexedTable read(layout);
   const bool done =
@@ -105,21 +104,10 @@ bool ProductIndex::ReadInHalves(const SqliteDatabase& db, const std::string& tab
   return true;
 }
 
-std::uint64_t ProductIndex::ReservedBytes(std::uint64_t file_size,
-                                          const IndexedTable::Layout& layout) {
-  const std::uint64_t rows = file_size / kLeastRowBytes + 1;
-  const std::uint64_t texts = layout.description ? 2 : 1;  // the cells' and the descriptions'
-  // A byte a cell for its length, and its share of a start (see CellStore),
-  // rounded up.
-  return texts * file_size + rows * layout.width * 2;
-}
-
 bool ProductIndex::Read(const SqliteDatabase& db, SqliteStatement& select,
                         const BuildControl* control, IndexedTable& read) {
-  // Room for as much as the file could hold: memory that is reserved but
-  // never written is never taken, and nothing is copied as it grows. A row
-  // takes at least a few bytes of its file: at most so many rows.
-  read.Reserve(db.FileSize(), db.FileSize() / kLeastRowBytes + 1);
+  // Grown in segments sized for the file: nothing is copied as it grows.
+  read.PlanFor(db.FileSize());
   ReadBudget budget(db.FileSize(), db.Path());
   const auto width = static_cast<std::size_t>(select.ColumnCount());
   while (select.Step()) {

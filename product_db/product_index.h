@@ -88,8 +88,6 @@ class ProductIndex {
 
   // Building: the table read in its own order (a rowid table in two halves
   // at the same time), then its order by part number found (part_order.h).
-  // What one Read reserves for a file of `file_size` bytes.
-  static std::uint64_t ReservedBytes(std::uint64_t file_size, const IndexedTable::Layout& layout);
   // Reads the rows of one statement into `read`; false when stopped.
   static bool Read(const SqliteDatabase& db, SqliteStatement& select, const BuildControl* control,
                    IndexedTable& read);

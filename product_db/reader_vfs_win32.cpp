@@ -189,8 +189,8 @@ int SharedOpen(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int f
   file->pMethods = nullptr;
   const std::wstring wide = Wide(name);
   if (wide.empty()) return SQLITE_CANTOPEN;
-  const HANDLE handle =
-      ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, kReadFlags, nullptr);
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      kReadFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return SQLITE_CANTOPEN;
   auto* state = new OpenState;
   state->path = wide;
