@@ -137,23 +137,11 @@ void SortRange(const IndexedTable& table, const std::vector<std::uint8_t>& range
   std::copy(rows.begin(), rows.end(), into);
 }
 
-}  // namespace
-
-std::optional<std::vector<std::uint32_t>> PartOrder(const IndexedTable& table,
-                                                    const std::function<bool()>& proceed) {
-  const std::size_t rows = table.Rows();
-  std::vector<std::uint32_t> order(rows);
-  // Suppliers' lists mostly come in part-number order already: one look
-  // tells, and saves the sort.
-  if (InOrderAlready(table)) {
-    std::iota(order.begin(), order.end(), 0U);
-    return order;
-  }
-  if (!proceed()) return std::nullopt;
-
-  // Each row's range, and how many rows each range has (both halves at once).
+// Each row's range into `range_of`, both halves at once; how many rows each
+// range has. nullopt when `proceed` said to stop.
+std::optional<Counts> AssignRanges(const IndexedTable& table, const std::function<bool()>& proceed,
+                                   std::vector<std::uint8_t>& range_of) {
   const std::vector<std::uint64_t> cuts = Cuts(table);
-  std::vector<std::uint8_t> range_of(rows);
   Counts counts_one{};
   Counts counts_two{};
   std::atomic<bool> stopped{false};
@@ -171,30 +159,49 @@ std::optional<std::vector<std::uint32_t>> PartOrder(const IndexedTable& table,
       ++counts[range];
     }
   };
+  const std::size_t rows = table.Rows();
   base::BothAtOnce([&] { assign(0, rows / 2, counts_one); },
                    [&] { assign(rows / 2, rows, counts_two); });
   if (stopped) return std::nullopt;
+  for (std::size_t range = 0; range <= kRanges; ++range) counts_one[range] += counts_two[range];
+  return counts_one;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> PartOrder(const IndexedTable& table,
+                                                    const std::function<bool()>& proceed) {
+  const std::size_t rows = table.Rows();
+  std::vector<std::uint32_t> order(rows);
+  // Suppliers' lists mostly come in part-number order already: one look
+  // tells, and saves the sort.
+  if (InOrderAlready(table)) {
+    std::iota(order.begin(), order.end(), 0U);
+    return order;
+  }
+  std::vector<std::uint8_t> range_of(rows);
+  const std::optional<Counts> size =
+      proceed() ? AssignRanges(table, proceed, range_of) : std::nullopt;
+  if (!size) return std::nullopt;
 
   // The rows without a part number first, in the table's order; then the
   // ranges in order, each sorted, two at a time.
-  Counts size{};
   Counts start{};
-  for (std::size_t range = 0; range <= kRanges; ++range)
-    size[range] = counts_one[range] + counts_two[range];
-  std::size_t at = size[kNoPart];  // from 0, the rows without a part number
+  std::size_t at = (*size)[kNoPart];  // from 0, the rows without a part number
   for (std::size_t range = 0; range < kRanges; ++range)
-    start[range] = std::exchange(at, at + size[range]);
+    start[range] = std::exchange(at, at + (*size)[range]);
   std::size_t placed = start[kNoPart];
   for (std::size_t row = 0; row < rows; ++row) {
     if (range_of[row] == kNoPart) order[placed++] = static_cast<std::uint32_t>(row);
   }
+  std::atomic<bool> stopped{false};
   const auto sort_every_other = [&](std::size_t first) {
     for (std::size_t range = first; range < kRanges; range += 2) {
       if (stopped || !proceed()) {
         stopped = true;
         return;
       }
-      SortRange(table, range_of, static_cast<std::uint8_t>(range), size[range],
+      SortRange(table, range_of, static_cast<std::uint8_t>(range), (*size)[range],
                 order.data() + start[range]);
     }
   };

@@ -215,6 +215,41 @@ void ProductIndex::Walk(const Check& check) const {
   for (std::size_t row = 0; row < Rows(); ++row) check({row, table_row_[row]});
 }
 
+std::vector<std::uint32_t> ProductIndex::DescriptionSearch(
+    std::string_view needle, const std::vector<std::string_view>& also,
+    const std::vector<ColumnCondition>& conditions) const {
+  // The rows found by their place in the table, then put in order. A
+  // large table's descriptions are scanned in two halves at once, the
+  // second half's rows found on a thread of its own.
+  const auto scan = [&](ScanPart part, std::string& own_scratch, std::vector<std::uint32_t>& into) {
+    DescriptionScan(needle, also, part, [&](std::size_t row) {
+      if (Meets({0, row}, conditions, own_scratch)) into.push_back(static_cast<std::uint32_t>(row));
+    });
+  };
+  // Room for every row a half could find: what is reserved but never
+  // written is never taken, and nothing is copied as the rows found grow.
+  std::vector<std::uint32_t> rows;
+  rows.reserve(Rows());
+  if (Rows() >= kRowsForTwoScans) {
+    std::vector<std::uint32_t> rows_after;
+    rows_after.reserve(Rows() - Rows() / 2);
+    base::BothAtOnce(
+        [&] {
+          std::string own_scratch;
+          scan({0, 2}, own_scratch, rows);
+        },
+        [&] {
+          std::string own_scratch;
+          scan({1, 2}, own_scratch, rows_after);
+        });
+    rows.insert(rows.end(), rows_after.begin(), rows_after.end());
+  } else {
+    std::string own_scratch;
+    scan({0, 1}, own_scratch, rows);
+  }
+  return InOrder(std::move(rows));
+}
+
 std::vector<std::uint32_t> ProductIndex::Search(
     const std::vector<ColumnCondition>& conditions) const {
   // The part-number condition with the longest leading literal narrows the
@@ -245,36 +280,7 @@ std::vector<std::uint32_t> ProductIndex::Search(
     PrefixRun(prefix, check);
   } else if (!needle.empty()) {
     std::erase(literals, needle);
-    // The rows found by their place in the table, then put in order. A
-    // large table's descriptions are scanned in two halves at once, the
-    // second half's rows found on a thread of its own.
-    const auto scan = [&](ScanPart part, std::string& own_scratch,
-                          std::vector<std::uint32_t>& into) {
-      DescriptionScan(needle, literals, part, [&](std::size_t row) {
-        if (Meets({0, row}, conditions, own_scratch))
-          into.push_back(static_cast<std::uint32_t>(row));
-      });
-    };
-    // Room for every row a half could find: what is reserved but never
-    // written is never taken, and nothing is copied as the rows found grow.
-    std::vector<std::uint32_t> rows;
-    rows.reserve(Rows());
-    if (Rows() >= kRowsForTwoScans) {
-      std::vector<std::uint32_t> rows_after;
-      rows_after.reserve(Rows() - Rows() / 2);
-      base::BothAtOnce(
-          [&] {
-            scan({0, 2}, scratch, rows);
-          },
-          [&] {
-            std::string own_scratch;
-            scan({1, 2}, own_scratch, rows_after);
-          });
-      rows.insert(rows.end(), rows_after.begin(), rows_after.end());
-    } else {
-      scan({0, 1}, scratch, rows);
-    }
-    found = InOrder(std::move(rows));
+    found = DescriptionSearch(needle, literals, conditions);
   } else {
     Walk(check);
   }

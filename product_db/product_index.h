@@ -82,6 +82,11 @@ class ProductIndex {
   template <typename Check>
   void DescriptionScan(std::string_view needle, const std::vector<std::string_view>& also,
                        ScanPart part, const Check& check) const;
+  // The rows whose description meets `conditions`, found by `needle` and the
+  // other texts `also` (DescriptionScan), in order.
+  std::vector<std::uint32_t> DescriptionSearch(
+      std::string_view needle, const std::vector<std::string_view>& also,
+      const std::vector<ColumnCondition>& conditions) const;
   // Every row.
   template <typename Check>
   void Walk(const Check& check) const;
