@@ -140,6 +140,12 @@ class CellStore {
     return segment.Text(j, segment.Begin(j));
   }
   const std::vector<Segment>& Segments() const { return segments_; }
+  // Calls visit(i, value) for cells i = first, first + stride, ... below
+  // `end` for which wants(i), in order, until it returns false: each cell
+  // found from the one before, where Get finds it from its block's start.
+  template <typename Wants, typename Visit>
+  void Walk(std::size_t first, std::size_t end, std::size_t stride, const Wants& wants,
+            const Visit& visit) const;
 
  private:
   // Room in the last segment for `bytes` of text and, at four bytes a cell
@@ -163,5 +169,31 @@ class CellStore {
   std::size_t size_ = 0;
   std::size_t segment_bytes_ = 0;  // 0: one segment, grown as a string grows
 };
+
+template <typename Wants, typename Visit>
+void CellStore::Walk(std::size_t first, std::size_t end, std::size_t stride, const Wants& wants,
+                     const Visit& visit) const {
+  if (first >= end) return;
+  const Segment* segment = &SegmentOf(first);
+  std::size_t j = first - segment->first;
+  std::size_t begin = segment->Begin(j);
+  for (std::size_t i = first;;) {
+    if (wants(i)) {
+      const std::optional<std::string_view> value =
+          segment->IsNone(j) ? std::nullopt : std::optional(segment->Text(j, begin));
+      if (!visit(i, value)) return;
+    }
+    i += stride;
+    if (i >= end) return;
+    for (std::size_t step = 0; step < stride; ++step) {  // on to cell i, which there is
+      begin += segment->Length(j);
+      if (++j == segment->Size()) {
+        ++segment;
+        j = 0;
+        begin = 0;
+      }
+    }
+  }
+}
 
 }  // namespace product_db

@@ -72,6 +72,12 @@ class IndexedTable {
     if (folded_parts_.kept[row]) return folded_parts_.Of(row);
     return Value(row, layout_.part);
   }
+  // Calls visit(row, key) with each row from `from` to `to` for which
+  // wants(row), and its part number as a key (nullopt when it has none), in
+  // order, until it returns false: read on from the row before, as a sort
+  // reads every key.
+  template <typename Wants, typename Visit>
+  void WalkPartKeys(std::size_t from, std::size_t to, const Wants& wants, const Visit& visit) const;
   // The folded value of a cell, which `scratch` may be made to hold.
   std::optional<std::string_view> Folded(std::size_t row, std::size_t column,
                                          std::string& scratch) const;
@@ -151,6 +157,23 @@ void ScanCells(const CellStore& cells, std::string_view needle, const Find& find
       }
     }
   }
+}
+
+template <typename Wants, typename Visit>
+void IndexedTable::WalkPartKeys(std::size_t from, std::size_t to, const Wants& wants,
+                                const Visit& visit) const {
+  const std::vector<std::uint32_t>& folded = folded_parts_.rows;
+  std::size_t row = from - 1;  // the row of the cell at hand: each is asked about once, in order
+  cells_.Walk(
+      from * stored_width_ + Slot(layout_.part), to * stored_width_, stored_width_,
+      [&](std::size_t /*cell*/) { return wants(++row); },
+      [&](std::size_t /*cell*/, std::optional<std::string_view> value) {
+        if (folded_parts_.kept[row]) {
+          const auto at = std::lower_bound(folded.begin(), folded.end(), row);
+          value = folded_parts_.texts.Get(static_cast<std::size_t>(at - folded.begin()));
+        }
+        return visit(row, value);
+      });
 }
 
 template <typename Hit>
