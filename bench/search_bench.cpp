@@ -368,8 +368,8 @@ int main(int argc, char* argv[]) {
   const bench::EngineFigures engine = SearchFigures(o, folder, csv, table);
   WindowFigures(o, folder, csv, engine);
   if (!o.program.empty() && !o.launch_script.empty()) {
-    bench::LaunchFigures(
-        {o.program, o.launch_script, folder, EnsureOneRow(o), db_path, o.rows}, table);
+    bench::LaunchFigures({o.program, o.launch_script, folder, EnsureOneRow(o), db_path, o.rows},
+                         table);
   }
   // The import's figures: the real corvanta-import beside the program.
   if (!o.program.empty()) {

@@ -226,7 +226,8 @@ TEST(SearchPaths, AListInOrderAlreadyOrAlmostIsAnsweredInOrder) {
   });
   std::vector<ProductRow> but_one = in_order;
   std::rotate(but_one.begin(), but_one.end() - 1, but_one.end());  // the last row first
-  for (const auto& [rows, what] : {std::pair(in_order, "in order"), std::pair(but_one, "but one")}) {
+  for (const auto& [rows, what] :
+       {std::pair(in_order, "in order"), std::pair(but_one, "but one")}) {
     test_support::TempDir own;
     auto db = product_db::DBEngine().OpenDatabase(PriceList(own, rows, false), 4);
     db->WaitForIndex();
