@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "base/release.h"
 #include "base/two_halves.h"
 
 namespace product_db {
