@@ -12,14 +12,10 @@ double OnceMs(const std::function<void()>& work) {
       .count();
 }
 
-namespace {
-
 double Median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
-
-}  // namespace
 
 SideBySide SideBySideMs(int repeats, const std::function<void()>& ours,
                         const std::function<void()>& reference,

@@ -7,6 +7,9 @@
 
 namespace bench {
 
+// The median of some figures (the upper one of an even count).
+double Median(std::vector<double> times);
+
 // The median wall time of `repeats` runs of `work`, in milliseconds.
 double MedianMs(int repeats, const std::function<void()>& work);
 

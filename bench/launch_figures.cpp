@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,11 +18,6 @@ namespace {
 
 constexpr int kTurns = 3;
 constexpr const char* kDropCaches = "/proc/sys/vm/drop_caches";
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // The script's median of three launches, in milliseconds (0 when it failed).
 double LaunchMs(const Launch& l, const std::string& folder, const std::string& field,

@@ -162,16 +162,12 @@ void ScanCells(const CellStore& cells, std::string_view needle, const Find& find
 template <typename Wants, typename Visit>
 void IndexedTable::WalkPartKeys(std::size_t from, std::size_t to, const Wants& wants,
                                 const Visit& visit) const {
-  const std::vector<std::uint32_t>& folded = folded_parts_.rows;
   std::size_t row = from - 1;  // the row of the cell at hand: each is asked about once, in order
   cells_.Walk(
       from * stored_width_ + Slot(layout_.part), to * stored_width_, stored_width_,
       [&](std::size_t /*cell*/) { return wants(++row); },
       [&](std::size_t /*cell*/, std::optional<std::string_view> value) {
-        if (folded_parts_.kept[row]) {
-          const auto at = std::lower_bound(folded.begin(), folded.end(), row);
-          value = folded_parts_.texts.Get(static_cast<std::size_t>(at - folded.begin()));
-        }
+        if (folded_parts_.kept[row]) value = folded_parts_.Of(row);
         return visit(row, value);
       });
 }
