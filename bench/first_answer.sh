@@ -21,7 +21,8 @@ case $field in
   description) keys=(Down) ;;
   *) echo "first_answer.sh: the field is part or description, not '$field'" >&2; exit 2 ;;
 esac
-source "$(dirname "$0")/../tests/e2e/x_session.sh"
+here=$(dirname "$0")
+source "$here/../tests/e2e/x_session.sh"
 start_window_manager
 # The program reads the list in its own folder: a copy of it beside the list.
 cp "$program" "$folder/corvanta-search"
@@ -39,7 +40,6 @@ within_30s() {
   done
 }
 window_shown() { wid=$(xdotool search --onlyvisible --name '^Corvanta Product Search$' 2>/dev/null); }
-rows_copied() { [[ -n "$(xclip -o -selection clipboard 2>/dev/null)" ]]; }
 times=()
 for _ in 1 2 3; do
   printf '' | xclip -selection clipboard
@@ -51,6 +51,10 @@ for _ in 1 2 3; do
     xdotool getmouselocation >/dev/null
     xclip -o -selection clipboard >/dev/null 2>&1 || true
   fi
+  # Told by the X server when the program takes the clipboard: polling for
+  # it would take a core from the search being timed.
+  coproc taken { /usr/bin/python3 "$here/clipboard_taken.py" 30; }
+  read -r -t 10 listening <&"${taken[0]}" || fail "the clipboard cannot be watched"
   start=$(now_ms)
   "$folder/corvanta-search" >/dev/null 2>&1 &
   app_pid=$!
@@ -58,9 +62,11 @@ for _ in 1 2 3; do
   xdotool windowfocus "$wid" 2>/dev/null || true
   xdotool key "${keys[@]}" type --delay 0 "$typed"
   xdotool key Return ctrl+a ctrl+c
-  within_30s "rows on the clipboard" rows_copied
+  wait "$taken_PID" || fail "no rows on the clipboard within 30 s"
+  xclip -o -selection clipboard >"$work/rows"
   times+=($(($(now_ms) - start)))
-  [[ -n "${FIRST_ANSWER_ROWS:-}" ]] && xclip -o -selection clipboard >"$FIRST_ANSWER_ROWS"
+  [[ -s "$work/rows" ]] || fail "the clipboard was taken but holds no rows"
+  [[ -n "${FIRST_ANSWER_ROWS:-}" ]] && cp "$work/rows" "$FIRST_ANSWER_ROWS"
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
