@@ -53,8 +53,9 @@ for _ in 1 2 3; do
   fi
   # Told by the X server when the program takes the clipboard: polling for
   # it would take a core from the search being timed.
-  coproc taken { /usr/bin/python3 "$here/clipboard_taken.py" 30; }
-  read -r -t 10 listening <&"${taken[0]}" || fail "the clipboard cannot be watched"
+  /usr/bin/python3 "$here/clipboard_taken.py" 30 >"$work/taken" &
+  taken_pid=$!
+  within_30s "watch on the clipboard" grep -q listening "$work/taken"
   start=$(now_ms)
   "$folder/corvanta-search" >/dev/null 2>&1 &
   app_pid=$!
@@ -62,7 +63,7 @@ for _ in 1 2 3; do
   xdotool windowfocus "$wid" 2>/dev/null || true
   xdotool key "${keys[@]}" type --delay 0 "$typed"
   xdotool key Return ctrl+a ctrl+c
-  wait "$taken_PID" || fail "no rows on the clipboard within 30 s"
+  wait "$taken_pid" || fail "no rows on the clipboard within 30 s"
   xclip -o -selection clipboard >"$work/rows"
   times+=($(($(now_ms) - start)))
   [[ -s "$work/rows" ]] || fail "the clipboard was taken but holds no rows"
