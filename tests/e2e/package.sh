@@ -39,7 +39,9 @@ grep -q ' ./usr/bin/corvanta-search -> ../lib/corvanta-search/corvanta-search$' 
   fail "/usr/bin/corvanta-search is not a relative link to the program"
 grep -q ' ./var/' <<<"$listing" && fail "the package ships /var itself: dpkg would warn on remove"
 grep -q ' ./opt' <<<"$listing" && fail "the package still uses /opt"
-[[ "$(dpkg-deb -f "$deb" Depends)" == *libqt6widgets6* ]] || fail "Depends not computed from the binaries"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *libqt6widgets6* ]] || fail "Depends not computed from the binaries: $depends"
+[[ $depends == *fonts-liberation2* ]] || fail "Depends lacks the window's font: $depends"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
