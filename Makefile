@@ -41,13 +41,20 @@ run: configure
 	fi
 	@scripts/run-app $(BUILD_DIR)/corvanta-search
 
-# The Linux program's suite, then the Windows program's under Wine. (Configured
-# again: a build made by `make run` has no tests in it.)
+# The Linux program's suite and the Windows program's under Wine, side by
+# side: both mostly wait (on files, windows, Wine's process starts), so
+# together they take little longer than the Windows one alone. Its report
+# follows the Linux one's. (Configured again: a build made by `make run` has
+# no tests in it.)
 test: deps
 	$(CONFIGURE)
 	$(MAKE) build windows-packages
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS) >$(WINDOWS_DIR)/suite.log 2>&1 & \
+	windows=$$!; \
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS); linux=$$?; \
+	echo "--- the Windows program's suite, under Wine:"; \
+	wait $$windows; windows=$$?; cat $(WINDOWS_DIR)/suite.log; \
+	[ $$linux -eq 0 ] && [ $$windows -eq 0 ]
 
 # The Windows program, cross-built with MinGW-w64: build-windows/ holds
 # corvanta-search.exe (static: no DLL to ship), the portable folder as a zip
