@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "base/program_path.h"
 #include "base/utf8_path.h"
 #include "bench/bench_report.h"
 #include "bench/engine_figures.h"
@@ -95,9 +96,7 @@ int MemoryProbe(const std::string& db_path, const std::string& out) {
 void MemoryFigures(const std::string& db_path, std::uint64_t rows) {
   std::printf("\nMemory (the searches in a process of their own)\n");
   const std::string out = db_path + ".memory.txt";
-  wchar_t self[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --memory-probe \"" +
+  std::wstring command = L"\"" + base::ProgramFile().wstring() + L"\" --memory-probe \"" +
                          base::Utf8Path(db_path).wstring() + L"\" \"" +
                          base::Utf8Path(out).wstring() + L"\"";
   STARTUPINFOW startup{};
